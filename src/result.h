@@ -1,0 +1,33 @@
+#pragma once
+// A value or a failure. Failures carry the text the operator sees after
+// "Ошибка: " and, for a Modbus exception answer, the exception code.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+struct Failure {
+  std::string text;
+  int exceptionCode = 0;  // 0: not a Modbus exception (transport, timeout, input)
+  bool timedOut = false;  // no (complete) answer within the response timeout
+};
+
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}
+  Result(Failure failure) : state_(std::move(failure)) {}
+
+  bool ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return ok(); }
+  const T& value() const { return std::get<T>(state_); }
+  T& value() { return std::get<T>(state_); }
+  const Failure& failure() const { return std::get<Failure>(state_); }
+
+ private:
+  std::variant<T, Failure> state_;
+};
+
+struct Done {};
+using Status = Result<Done>;
+inline Status success() { return Done{}; }

@@ -1,0 +1,1 @@
+#include "sim_meter_process.h"

@@ -1,0 +1,2 @@
+#pragma once
+// The simulated meter started as a child process for a test (placeholder).
