@@ -201,7 +201,8 @@ void TestEncodings::number_line_reads_back() {
     const double back = std::strtod(text.c_str(), nullptr);
     QVERIFY2(same_bits(back, value), text.c_str());
   }
-  for (double value : {1.0 / 3, -2.0 / 3, 1e-300, 4.9e-324, 1.7976931348623157e308, -1234.5 + 0.1}) {
+  for (double value :
+       {1.0 / 3, -2.0 / 3, 1e-300, 4.9e-324, 1.7976931348623157e308, -1234.5 + 0.1}) {
     const std::string text = ::number_line(value);
     QVERIFY2(same_bits(std::strtod(text.c_str(), nullptr), value), text.c_str());
   }
@@ -281,7 +282,8 @@ void TestEncodings::scale_coefficient_data() {
       << "1e99999999999999999999999999" << kScaledCoefficientSaturation;
   QTest::newRow("tiny exponent is zero") << "1e-400" << 0LL;
   QTest::newRow("zero with huge exponent") << "0e99999999999999999999" << 0LL;
-  QTest::newRow("too many digits saturates") << "123456789012345678901234" << kScaledCoefficientSaturation;
+  QTest::newRow("too many digits saturates")
+      << "123456789012345678901234" << kScaledCoefficientSaturation;
   QTest::newRow("largest exact") << "99999999999999.9999" << 999'999'999'999'999'999LL;
   QTest::newRow("one digit past exact") << "100000000000000" << kScaledCoefficientSaturation;
 }
@@ -296,9 +298,9 @@ void TestEncodings::scale_coefficient() {
 
 void TestEncodings::scale_coefficient_refuses_data() {
   QTest::addColumn<QString>("text");
-  for (const char* text : {"1,5", "", " ", "abc", "nan", "NaN", "inf", "-inf", "infinity", "0x10",
-                           "1_0", "e5", ".", "-", "+", ".e1", "1e", "1e+", "--1", "+-1", "1.5.",
-                           "1 5", "1.5 x", "1.5e2.5"}) {
+  for (const char* text : {"1,5",      "",     " ",   "abc", "nan",  "NaN", "inf",   "-inf",
+                           "infinity", "0x10", "1_0", "e5",  ".",    "-",   "+",     ".e1",
+                           "1e",       "1e+",  "--1", "+-1", "1.5.", "1 5", "1.5 x", "1.5e2.5"}) {
     QTest::newRow(*text ? text : "(empty)") << QString(text);
   }
 }
@@ -386,12 +388,18 @@ void TestEncodings::field_type_row_data() {
   QTest::addColumn<int>("index");
   QTest::addColumn<QString>("name");  // empty: no row
   QTest::addColumn<QString>("frequency");
-  QTest::newRow("0") << 0 << "Type1" << "3.125 Hz";
-  QTest::newRow("1") << 1 << "Type2" << "2.500 Hz";
-  QTest::newRow("2") << 2 << "Type3" << "2.083 Hz";
-  QTest::newRow("3 is past the table") << 3 << "" << "";
-  QTest::newRow("7") << 7 << "" << "";
-  QTest::newRow("-1") << -1 << "" << "";
+  QTest::newRow("0") << 0 << "Type1"
+                     << "3.125 Hz";
+  QTest::newRow("1") << 1 << "Type2"
+                     << "2.500 Hz";
+  QTest::newRow("2") << 2 << "Type3"
+                     << "2.083 Hz";
+  QTest::newRow("3 is past the table") << 3 << ""
+                                       << "";
+  QTest::newRow("7") << 7 << ""
+                     << "";
+  QTest::newRow("-1") << -1 << ""
+                      << "";
 }
 
 void TestEncodings::field_type_row() {
