@@ -123,7 +123,7 @@ long long scaled_magnitude(const DecimalText& number) {
 
   constexpr long long kScaleDigits = 4;
   static_assert(kCoefficientScale == 10000, "scale digits follow the coefficient scale");
-  // The value is significant * 10^shift.
+  // The scaled value is significant * 10^shift.
   const long long shift =
       number.exponent - static_cast<long long>(number.fractionDigits.size()) + kScaleDigits;
   // Whole digits left once the digits past the point are cut off.
