@@ -1,1 +1,10 @@
-int main() { return 0; }
+#include <QApplication>
+
+#include "app/program.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  Program program;
+  program.start_up();
+  return program.run();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Access to a window's elements by element key (the widget's objectName).
+// Handlers read and set the windows only through these, so a test drives the
+// same widgets the way the event loop does.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/event_queue.h"
+
+// The current values of the window's input elements: combo boxes deliver
+// their text, spin boxes their number, line inputs their text, check boxes
+// their state.
+ElementValues element_values(QWidget* window);
+
+// Sets the shown text of a label, button, line input or combo box. An
+// editable combo box shows the text as typed; a read-only one selects it.
+void set_element_text(QWidget* window, const QString& key, const QString& text);
+QString element_text(QWidget* window, const QString& key);
+
+// Replaces the choices of a combo box; the shown text is kept.
+void set_element_choices(QWidget* window, const QString& key, const QStringList& choices);
+
+// The position of a combo box's current text among its choices, or -1.
+int element_position(QWidget* window, const QString& key);
+
+template <typename T>
+T* element(QWidget* window, const QString& key) {
+  return window ? window->findChild<T*>(key) : nullptr;
+}

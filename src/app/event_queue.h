@@ -1,0 +1,41 @@
+#pragma once
+// The program's own first-in first-out queue of events. Widgets only put
+// events in; the loop takes them out one per pass and reads the sending
+// window's element values at that moment.
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <deque>
+#include <optional>
+
+// The values of a window's input elements by element key.
+using ElementValues = QMap<QString, QVariant>;
+
+struct Event {
+  QPointer<QWidget> window;  // the sending window
+  QString name;              // empty for the window-closed event
+  bool windowClosed = false;
+  ElementValues values;      // read when the event is dispatched
+};
+
+class EventQueue {
+ public:
+  void post(QWidget* window, const QString& name);
+  void post_window_closed(QWidget* window);
+  bool empty() const { return events_.empty(); }
+  std::optional<Event> take();
+  // Puts an event back at the head (one taken while a handler ran).
+  void push_front(Event event) { events_.push_front(std::move(event)); }
+
+ private:
+  std::deque<Event> events_;
+};
+
+// Windows of the loop do not close by their close control: it posts the
+// window-closed event, and the loop closes the window with close_window().
+void close_window(QWidget* window);
+bool closing_by_loop(const QWidget* window);

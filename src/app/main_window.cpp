@@ -1,0 +1,211 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/main_window_layout.h"
+#include "app/menus.h"
+#include "app/program_constants.h"
+#include "device/choice_tables.h"
+#include "language_dicts.h"
+
+namespace {
+
+QString t(const char* key) { return QString::fromStdString(l()[key]); }
+
+QStringList choices_of(Choices choices, const MainWindowInit& init) {
+  QStringList list;
+  switch (choices) {
+    case Choices::None:
+      break;
+    case Choices::Ports:
+      list = init.comlist;
+      break;
+    case Choices::BaudRates:
+      for (int rate : init.baudRatelist) list << QString::number(rate);
+      break;
+    case Choices::Dn:
+      for (auto text : dn_type) list << QString::fromUtf8(text.data(), text.size());
+      break;
+    case Choices::FieldType:
+      for (const auto& row : field_type)
+        list << QString::fromUtf8(row.name.data(), row.name.size());
+      break;
+  }
+  return list;
+}
+
+QString initial_text(const ElementSpec& spec, const MainWindowInit& init) {
+  const QString key = spec.key ? spec.key : "";
+  if (key == "-COMPORT-") return init.comport;
+  if (key == "-BAUDARTE-") return init.baudRate;
+  if (spec.textKey) return t(spec.textKey);
+  return spec.literal ? QString::fromUtf8(spec.literal) : QString();
+}
+
+QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
+  auto* combo = new QComboBox;
+  const bool editable = spec.kind == ElementKind::EditableCombo;
+  combo->setEditable(editable);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->addItems(choices_of(spec.choices, init));
+  const QString initial = initial_text(spec, init);
+  if (editable) {
+    combo->setCurrentIndex(combo->findText(initial));
+    combo->setEditText(initial);
+  } else {
+    // A stored port that the scan did not find (a pseudo-terminal, an
+    // unplugged adapter) is still the box's value, so a connection attempt
+    // without a new choice uses it.
+    if (!initial.isEmpty() && combo->findText(initial) < 0) combo->addItem(initial);
+    combo->setCurrentIndex(combo->findText(initial));
+  }
+  if (spec.width > 0) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(spec.width);
+    combo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  return combo;
+}
+
+}  // namespace
+
+int chars_width(const QWidget* widget, int chars) {
+  // Sizes in characters are counted in widths of the digit zero, which fits
+  // the Russian labels of 18 characters without cutting them.
+  return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
+}
+
+MainWindow::MainWindow(EventQueue& queue, const MainWindowInit& init) : queue_(queue) {
+  setObjectName("mainwindow");
+  setWindowTitle(PROGRAMM_NAME);
+  setWindowIcon(program_icon());
+  build_menu_bar();
+  build_rows(init);
+  build_context_menu();
+}
+
+void MainWindow::build_menu_bar() {
+  for (const MenuDef& def : menu_def()) {
+    QMenu* menu = menuBar()->addMenu(def.title);
+    menu->setTearOffEnabled(false);
+    for (const QString& entry : def.entries) {
+      if (entry == "---") {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(menu_entry_text(entry));
+      connect(action, &QAction::triggered, this, [this, entry] { queue_.post(this, entry); });
+    }
+  }
+}
+
+void MainWindow::build_context_menu() {
+  QWidget* area = centralWidget();
+  area->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
+    QMenu menu(this);
+    menu.setObjectName("right_click_menu");
+    for (const QString& entry : right_click_menu())
+      connect(menu.addAction(entry), &QAction::triggered, this,
+              [this, entry] { queue_.post(this, entry); });
+    menu.exec(area->mapToGlobal(at));
+  });
+}
+
+void MainWindow::build_rows(const MainWindowInit& init) {
+  auto* central = new QWidget;
+  auto* column = new QVBoxLayout(central);
+  for (const LayoutRow& row : main_window_layout()) {
+    auto* line = new QHBoxLayout;
+    bool stretches = false;
+    for (const ElementSpec& spec : row) {
+      QWidget* widget = build_element(spec, init);
+      line->addWidget(widget, spec.stretch ? 1 : 0);
+      stretches = stretches || spec.stretch || spec.kind == ElementKind::Separator;
+    }
+    if (!stretches) line->addStretch(1);
+    column->addLayout(line);
+  }
+  setCentralWidget(central);
+}
+
+QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit& init) {
+  QWidget* widget = nullptr;
+  switch (spec.kind) {
+    case ElementKind::Text: {
+      auto* label = new QLabel(initial_text(spec, init));
+      if (spec.width > 0) label->setFixedWidth(chars_width(label, spec.width));
+      widget = label;
+      break;
+    }
+    case ElementKind::Button: {
+      auto* button = new QPushButton(t(spec.textKey));
+      button->setAutoDefault(false);
+      const QString key = spec.key;
+      connect(button, &QPushButton::clicked, this, [this, key] { queue_.post(this, key); });
+      widget = button;
+      break;
+    }
+    case ElementKind::ReadOnlyCombo:
+    case ElementKind::EditableCombo:
+      widget = make_combo(spec, init);
+      break;
+    case ElementKind::SpinBox: {
+      auto* spin = new QSpinBox;
+      spin->setRange(1, 99);
+      spin->setValue(init.mbaddress);
+      spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+      widget = spin;
+      break;
+    }
+    case ElementKind::DisabledInput:
+    case ElementKind::Input: {
+      auto* edit = new QLineEdit;
+      edit->setReadOnly(spec.kind == ElementKind::DisabledInput);
+      edit->setFixedWidth(chars_width(edit, spec.width) + 8);
+      widget = edit;
+      break;
+    }
+    case ElementKind::Separator: {
+      auto* rule = new QFrame;
+      rule->setFrameShape(QFrame::HLine);
+      rule->setFrameShadow(QFrame::Sunken);
+      widget = rule;
+      break;
+    }
+    case ElementKind::StatusBar: {
+      auto* bar = new QLabel(initial_text(spec, init));
+      bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      const int width = chars_width(bar, spec.width);
+      if (spec.stretch)
+        bar->setMinimumWidth(width);
+      else
+        bar->setFixedWidth(width);
+      widget = bar;
+      break;
+    }
+  }
+  if (spec.key) widget->setObjectName(spec.key);
+  return widget;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closing_by_loop(this)) {
+    event->accept();
+    return;
+  }
+  // The loop closes the window when it handles this event, after it has read
+  // the boxes' values for save_settings.
+  event->ignore();
+  queue_.post_window_closed(this);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The program's main window, built from its layout table. Its buttons, menus
+// and close control only put events into the program's queue.
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include "app/event_queue.h"
+
+struct MainWindowInit {
+  QStringList comlist;
+  QString comport;
+  QString baudRate;
+  int mbaddress = 1;
+  QList<int> baudRatelist;
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  MainWindow(EventQueue& queue, const MainWindowInit& init);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_menu_bar();
+  void build_context_menu();
+  void build_rows(const MainWindowInit& init);
+  QWidget* build_element(const struct ElementSpec& spec, const MainWindowInit& init);
+
+  EventQueue& queue_;
+};
+
+// Width of a number of characters in a widget's font.
+int chars_width(const QWidget* widget, int chars);

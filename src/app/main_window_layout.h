@@ -1,0 +1,34 @@
+#pragma once
+// The main window's nineteen rows as data: element kind, text, element key,
+// size in characters and choices. main_window.cpp walks this table.
+
+#include <vector>
+
+enum class ElementKind {
+  Text,           // a label
+  Button,         // delivers its element key
+  ReadOnlyCombo,  // only its choices can be picked
+  EditableCombo,  // also takes typed text, which is never added to its choices
+  SpinBox,        // whole numbers 1..99
+  DisabledInput,  // shows what the program writes; cannot be typed into
+  Input,          // single-line input
+  Separator,      // horizontal line
+  StatusBar,      // sunken text bar
+};
+
+enum class Choices { None, Ports, BaudRates, Dn, FieldType };
+
+struct ElementSpec {
+  ElementKind kind;
+  const char* textKey = nullptr;  // key of the active language table
+  const char* key = nullptr;      // element key (objectName)
+  int width = 0;                  // in characters; 0 = the toolkit's default
+  Choices choices = Choices::None;
+  const char* literal = nullptr;  // fixed initial text
+  bool stretch = false;           // grows with the window
+};
+
+using LayoutRow = std::vector<ElementSpec>;
+
+// Rows 2 to 19; row 1, the menu bar, is the window's own.
+const std::vector<LayoutRow>& main_window_layout();

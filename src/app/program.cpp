@@ -1,0 +1,98 @@
+#include "app/program.h"
+
+#include <QApplication>
+
+#include "app/elements.h"
+#include "app/dispatch.h"
+#include "app/main_window.h"
+#include "language_dicts.h"
+#include "link/modbus_master.h"
+#include "link/port_list.h"
+#include "link/serial_port.h"
+#include "windows/log_view.h"
+
+ProgramState::ProgramState() = default;
+ProgramState::~ProgramState() = default;
+
+Program::Program() = default;
+
+Program::~Program() { delete logwindow_.data(); }
+
+void Program::start_up() {
+  select_language("ru");
+  // The program's constants are compile-time data (app/program_constants.h,
+  // device/register_map.h); so are the menu and choice tables.
+  state_.settings = store_.load();
+  state_.comlist = update_port();
+
+  const SettingsValues& s = state_.settings;
+  mainwindow_ = std::make_unique<MainWindow>(
+      queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
+  mainwindow_->show();
+
+  logwindow_ = nullptr;
+  logview(*this);
+}
+
+int Program::run() {
+  while (!finished_) {
+    // Let the windows repaint and take input between passes; wait only
+    // when nothing is queued.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (queue_.empty()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      continue;
+    }
+    if (auto event = queue_.take()) dispatch(std::move(*event));
+  }
+  return 0;
+}
+
+bool Program::dispatch_pending() {
+  if (dispatching_) return !finished_;
+  while (!finished_ && !queue_.empty())
+    if (auto event = queue_.take()) dispatch(std::move(*event));
+  return !finished_;
+}
+
+void Program::dispatch(Event event) {
+  // Nothing is dispatched while a handler runs, a modal dialog's own loop
+  // included: events posted meanwhile wait in the queue.
+  if (dispatching_ || finished_) {
+    queue_.push_front(std::move(event));
+    return;
+  }
+  dispatching_ = true;
+  event.values = element_values(event.window);
+  if (event.windowClosed || event.name == "Exit" || event.name == "Close") {
+    close_test(event);
+  } else if (event.name.contains("_exit_")) {
+    // The menu bar belongs to the main window; the posted Exit closes it on
+    // a later pass with the values the boxes show then.
+    queue_.post(event.window, "Exit");
+  } else {
+    dispatch_to_handler(*this, event);
+  }
+  dispatching_ = false;
+}
+
+void Program::close_test(const Event& event) {
+  QWidget* window = event.window;
+  if (!window) return;
+  close_window(window);
+  if (window == logwindow_) {
+    logwindow_ = nullptr;
+    return;
+  }
+  if (window == mainwindow_.get()) {
+    save_settings(event);
+    finished_ = true;
+  }
+}
+
+void Program::save_settings(const Event& event) {
+  store_.save_settings(ExitValues{event.values.value("-COMPORT-"),
+                                  event.values.value("-BAUDARTE-"),
+                                  event.values.value("-MBADDRESS-")},
+                       state_.settings.mbtimeout);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The program: its state, start-up, the event loop and the dispatch chain.
+// One thread runs all of it; a handler runs to its end before the next event
+// is taken.
+
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "app/event_queue.h"
+#include "app/settings_store.h"
+
+class MainWindow;
+class SerialPort;
+class ModbusMaster;
+class ModbusLogger;
+
+struct ProgramState {
+  SettingsValues settings;
+  QStringList comlist;
+  const QList<int> baudRatelist = {4800, 9600, 19200, 57600, 115200};
+  // The link: `ser` from the first connection attempt on, a new `master` at
+  // each connection; `masterEverCreated` tells "mb close" from "error mb close".
+  std::unique_ptr<SerialPort> ser;
+  bool connectstatus = false;
+  std::unique_ptr<ModbusMaster> master;
+  bool masterEverCreated = false;
+  ModbusLogger* logger = nullptr;
+
+  ProgramState();
+  ~ProgramState();
+};
+
+class Program {
+ public:
+  Program();
+  ~Program();
+
+  // Start-up: language, settings, port scan, main window, log view.
+  void start_up();
+  // Runs the loop until an exit path closes the main window.
+  int run();
+  // Dispatches every queued event without waiting for new ones (tests, and
+  // the loop itself). Returns false once the loop has ended.
+  bool dispatch_pending();
+  // One pass of the loop for an event taken from the queue.
+  void dispatch(Event event);
+
+  bool finished() const { return finished_; }
+  ProgramState& state() { return state_; }
+  EventQueue& queue() { return queue_; }
+  SettingsStore& store() { return store_; }
+  MainWindow* mainwindow() const { return mainwindow_.get(); }
+  QWidget* logwindow() const { return logwindow_; }
+  void set_logwindow(QWidget* window) { logwindow_ = window; }
+
+ private:
+  void close_test(const Event& event);
+  void save_settings(const Event& event);
+
+  ProgramState state_;
+  SettingsStore store_;
+  EventQueue queue_;
+  std::unique_ptr<MainWindow> mainwindow_;
+  QPointer<QWidget> logwindow_;
+  bool finished_ = false;
+  bool dispatching_ = false;
+};
+
+using Handler = void (*)(Program&, const Event&);

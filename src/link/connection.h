@@ -1,0 +1,10 @@
+#pragma once
+// The port-list refresh and the connect button.
+
+#include "app/program.h"
+
+// Update button: rescans the ports and gives the port box the new choices.
+void on_update(Program& program, const Event& event);
+// Connect button: connects or disconnects, then creates the master when the
+// port is open.
+void on_connect(Program& program, const Event& event);

@@ -1,0 +1,1 @@
+#include "link/modbus_logger.h"

@@ -1,0 +1,3 @@
+#include "link/modbus_master.h"
+
+ModbusMaster::~ModbusMaster() = default;

@@ -1,0 +1,56 @@
+#pragma once
+// The serial port object `ser`: the six line settings and the open line. At
+// each open it creates and connects a fresh libmodbus RTU context (libmodbus
+// fixes the framing when the context is created and opens the device itself).
+// Includes no widget header.
+
+#include <modbus.h>
+
+#include <string>
+
+#include "result.h"
+
+// The line settings as they come from the main window and the settings
+// store, before any check.
+struct LineSettingsInput {
+  std::string baudRate;  // the baud box's text
+  std::string port;      // the port box's text
+  std::string stopbits;  // from -serstopbits-
+  std::string bytesize;  // from -serbytesize-
+  std::string parity;    // from -serparity-
+  std::string xonxoff;   // from -serxonxoff-
+};
+
+// Checked line settings, as handed to libmodbus and the terminal.
+struct LineSettings {
+  int baudRate = 19200;
+  std::string port;
+  int dataBits = 8;
+  char parity = 'N';
+  int stopBits = 1;
+  bool xonxoff = false;
+};
+
+class SerialPort {
+ public:
+  SerialPort() = default;
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Checks and keeps the settings for the next open; the port must be closed.
+  Status configure(const LineSettingsInput& input);
+  const LineSettings& settings() const { return settings_; }
+
+  Status open();
+  // Safe to call twice and on a port that is not open.
+  Status close();
+  bool isOpen() const;
+
+  // The libmodbus context of the open line, or nullptr.
+  modbus_t* context() const { return ctx_; }
+
+ private:
+  LineSettings settings_;
+  modbus_t* ctx_ = nullptr;
+};

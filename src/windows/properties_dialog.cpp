@@ -1,0 +1,3 @@
+#include "windows/properties_dialog.h"
+
+bool properties_window(Program&) { return false; }

@@ -1,0 +1,29 @@
+#include "program_driver.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include "app/elements.h"
+#include "app/main_window.h"
+
+void clear_settings_store() {
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
+  store.clear();
+  store.sync();
+}
+
+void press(Program& program, const QString& key) {
+  auto* button = element<QPushButton>(program.mainwindow(), key);
+  QVERIFY2(button, qPrintable("no button " + key));
+  QTest::mouseClick(button, Qt::LeftButton);
+  program.dispatch_pending();
+}
+
+void type_into(Program& program, const QString& key, const QString& text) {
+  set_element_text(program.mainwindow(), key, text);
+}
+
+QString text_of(Program& program, const QString& key) {
+  return element_text(program.mainwindow(), key);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Drives the real program the way the operator and the event loop do: a
+// widget is found by its element key, clicked or filled in, and the queued
+// events are then dispatched.
+
+#include <QString>
+
+#include "app/program.h"
+
+class QWidget;
+
+// Empties the test's own settings store (the test's XDG_CONFIG_HOME).
+void clear_settings_store();
+
+// Clicks the button with this element key in the main window and dispatches.
+void press(Program& program, const QString& key);
+// Sets an element's text as the operator would type or choose it.
+void type_into(Program& program, const QString& key, const QString& text);
+QString text_of(Program& program, const QString& key);
