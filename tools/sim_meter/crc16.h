@@ -1,0 +1,7 @@
+#pragma once
+// The Modbus RTU frame check, for answers that the meter spoils on purpose.
+
+#include <cstdint>
+#include <vector>
+
+std::uint16_t modbusCrc16(const std::vector<std::uint8_t>& bytes);

@@ -1,0 +1,62 @@
+#pragma once
+// Faults that the simulated meter injects into its answers, each optionally
+// limited to requests that touch given registers.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class FaultKind { kSilent, kLate, kException, kBadCrc, kWrongSlave, kGarbage, kHangup };
+
+// A set of register addresses; empty means "every request".
+class AddressScope {
+ public:
+  // Parses "ADDR[,ADDR|FIRST-LAST...]" (the text after '@').
+  static std::optional<AddressScope> parse(const std::string& text, std::string* error);
+
+  // True when the scope is empty or one of [first, first + count) is in it;
+  // a request without registers (count 0) touches only the empty scope.
+  bool touches(int first, int count) const;
+
+ private:
+  struct Range {
+    int first;
+    int last;
+  };
+  std::vector<Range> ranges_;
+};
+
+struct FaultRule {
+  FaultKind kind;
+  int argument = 0;  // delay in ms, exception code, slave address or requests before hang-up
+  AddressScope scope;
+};
+
+// The faults that apply to one request: the first rule of each kind (in
+// command-line order) whose scope the request touches.
+struct FaultPlan {
+  bool silent = false;
+  bool hangup = false;
+  int lateMs = 0;
+  int exceptionCode = 0;
+  bool badCrc = false;
+  std::optional<int> wrongSlave;
+  bool garbage = false;
+};
+
+// Keeps the rules and the per-rule request counts that --hangup needs.
+class FaultInjector {
+ public:
+  explicit FaultInjector(std::vector<FaultRule> rules);
+
+  // Decides the faults for a request touching [first, first + count); counts
+  // the request against each matching hang-up rule.
+  FaultPlan planFor(int first, int count);
+
+ private:
+  std::vector<FaultRule> rules_;
+  std::vector<int> matchedRequests_;
+};
+
+// A number in decimal or, with a 0x prefix, hexadecimal, within [min, max].
+std::optional<long> parseNumber(const std::string& text, long min, long max);

@@ -1,0 +1,23 @@
+#pragma once
+// The live measurements: the flow wanders around its set point, the velocity
+// follows from the flow and the pipe's bore, the volume integrates the flow.
+
+class MeterModel {
+ public:
+  MeterModel(double flowSetPoint, double initialVolume);
+
+  // Moves the model to `seconds` since start; time never runs backwards.
+  void advanceTo(double seconds);
+
+  double flow() const { return flowAt(time_); }  // m3/h
+  double volume() const { return volume_; }      // m3
+  // m/s in a pipe of nominal diameter `dnMillimetres`.
+  double velocity(int dnMillimetres) const;
+
+ private:
+  double flowAt(double seconds) const;
+
+  double setPoint_;
+  double time_ = 0.0;
+  double volume_;
+};

@@ -1,0 +1,234 @@
+#include "options.h"
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+#include "device/register_map.h"
+#include "register_bank.h"
+
+double LineFraming::millisecondsFor(int bytes) const {
+  if (baud <= 0) return 0.0;
+  return 1000.0 * bytes * bitsPerByte() / baud;
+}
+
+namespace {
+
+using Setter = std::function<bool(Options&, const std::string& value, std::string* error)>;
+
+struct OptionSpec {
+  std::string_view name;
+  bool takesValue;
+  Setter apply;
+};
+
+bool setNumber(long min, long max, const std::string& value, long* out, std::string* error) {
+  const auto number = parseNumber(value, min, max);
+  if (!number) {
+    *error = "'" + value + "' is not a number from " + std::to_string(min) + " to " +
+             std::to_string(max);
+    return false;
+  }
+  *out = *number;
+  return true;
+}
+
+bool setPin(Options& options, const std::string& value, std::string* error) {
+  const auto equals = value.find('=');
+  const auto address = parseNumber(value.substr(0, equals), 0, 65535);
+  if (equals == std::string::npos || !address) {
+    *error = "wants ADDR=VALUE, got '" + value + "'";
+    return false;
+  }
+  if (!RegisterBank::isReadable(static_cast<int>(*address))) {
+    *error = "register " + std::to_string(*address) + " is not a readable register";
+    return false;
+  }
+  long raw = 0;
+  if (!setNumber(0, 65535, value.substr(equals + 1), &raw, error)) return false;
+  options.pinned[static_cast<int>(*address)] = static_cast<std::uint16_t>(raw);
+  return true;
+}
+
+bool setFraming(Options& options, const std::string& value, std::string* error) {
+  const bool valid = value.size() == 3 && value[0] >= '5' && value[0] <= '8' &&
+                     std::string_view("NEO").find(value[1]) != std::string_view::npos &&
+                     (value[2] == '1' || value[2] == '2');
+  if (!valid) {
+    *error =
+        "--framing wants data bits 5-8, parity N, E or O and stop bits 1 or 2 (e.g. 8N1), got '" +
+        value + "'";
+    return false;
+  }
+  options.line.dataBits = value[0] - '0';
+  options.line.parity = value[1];
+  options.line.stopBits = value[2] - '0';
+  return true;
+}
+
+bool setFlow(Options& options, const std::string& value, std::string* error) {
+  char* end = nullptr;
+  const double flow = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !(flow >= 0.0 && flow <= 100000.0)) {
+    *error = "wants a flow rate from 0 to 100000 m3/h, got '" + value + "'";
+    return false;
+  }
+  options.flowSetPoint = flow;
+  return true;
+}
+
+// A fault option: its value (if any) is a number in [min, max]; its scope
+// follows the option name or the value after '@'.
+Setter faultSetter(FaultKind kind, long min, long max, bool takesValue) {
+  return [=](Options& options, const std::string& value, std::string* error) {
+    FaultRule rule{kind, 0, {}};
+    const auto at = value.find('@');
+    if (at != std::string::npos) {
+      const auto scope = AddressScope::parse(value.substr(at + 1), error);
+      if (!scope) return false;
+      rule.scope = *scope;
+    }
+    if (takesValue) {
+      long number = 0;
+      if (!setNumber(min, max, value.substr(0, at), &number, error)) return false;
+      rule.argument = static_cast<int>(number);
+    }
+    options.faults.push_back(rule);
+    return true;
+  };
+}
+
+Setter numberSetter(long min, long max, std::function<void(Options&, long)> store) {
+  return [=](Options& options, const std::string& value, std::string* error) {
+    long number = 0;
+    if (!setNumber(min, max, value, &number, error)) return false;
+    store(options, number);
+    return true;
+  };
+}
+
+Setter textSetter(std::string Options::*field) {
+  return [=](Options& options, const std::string& value, std::string* error) {
+    if (value.empty()) {
+      *error = "empty path";
+      return false;
+    }
+    options.*field = value;
+    return true;
+  };
+}
+
+const std::vector<OptionSpec>& optionTable() {
+  static const std::vector<OptionSpec> table = {
+      {"--link", true, textSetter(&Options::linkPath)},
+      {"--request-log", true, textSetter(&Options::requestLogPath)},
+      {"--slave", true,
+       numberSetter(1, 247, [](Options& o, long v) { o.slave = static_cast<int>(v); })},
+      {"--write-enable", true,
+       numberSetter(0, 65535,
+                    [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
+      {"--set", true, setPin},
+      {"--flow", true, setFlow},
+      {"--baud", true,
+       numberSetter(1, 10000000, [](Options& o, long v) { o.line.baud = static_cast<int>(v); })},
+      {"--framing", true, setFraming},
+      {"--silent", false, faultSetter(FaultKind::kSilent, 0, 0, false)},
+      {"--late", true, faultSetter(FaultKind::kLate, 0, 600000, true)},
+      {"--exception", true, faultSetter(FaultKind::kException, 1, 255, true)},
+      {"--bad-crc", false, faultSetter(FaultKind::kBadCrc, 0, 0, false)},
+      {"--wrong-slave", true, faultSetter(FaultKind::kWrongSlave, 0, 255, true)},
+      {"--garbage", false, faultSetter(FaultKind::kGarbage, 0, 0, false)},
+      {"--hangup", true, faultSetter(FaultKind::kHangup, 0, 1000000, true)},
+  };
+  return table;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  Options options;
+  options.writeEnableCode = PROGRAMM_WRITE_ENABLE;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    // A value-less fault option carries its scope on the name: --silent@53.
+    const auto at = arg.find('@');
+    const std::string name = arg.substr(0, at);
+    const std::string scope = at == std::string::npos ? "" : arg.substr(at);
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& candidate : optionTable()) {
+      if (candidate.name == name) spec = &candidate;
+    }
+    if (spec == nullptr || (spec->takesValue && !scope.empty())) {
+      return {std::nullopt, "unknown option '" + arg + "'"};
+    }
+    std::string value = scope;
+    if (spec->takesValue) {
+      if (i + 1 >= args.size()) return {std::nullopt, "option '" + arg + "' needs a value"};
+      value = args[++i];
+    }
+    std::string error;
+    if (!spec->apply(options, value, &error)) {
+      return {std::nullopt, std::string(spec->name) + ": " + error};
+    }
+  }
+  return {options, {}};
+}
+
+std::string usageText() {
+  return "Usage: sim_meter [OPTION]...\n"
+         "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal. Prints the path of\n"
+         "the tool's end of the terminal as one line on standard output, then answers\n"
+         "functions 3 and 6 until SIGTERM, SIGINT or SIGHUP. Never reads standard input.\n"
+         "\n"
+         "  --link PATH           make PATH a symbolic link to the tool's end (replaces a\n"
+         "                        stale symbolic link; removed at exit)\n"
+         "  --slave N             answer requests for slave address N (1-247, default 1)\n"
+         "  --write-enable CODE   code that a write to register 63 must carry to allow the\n"
+         "                        next parameter write (default " +
+         std::to_string(PROGRAMM_WRITE_ENABLE) +
+         ")\n"
+         "  --set ADDR=VALUE      raw 16-bit VALUE of readable register ADDR (repeatable);\n"
+         "                        a measurement register then stops changing, a parameter\n"
+         "                        register (3, 26, 28, 31) starts from VALUE and can be written\n"
+         "  --flow M3H            flow set point in m3/h (default 12.5)\n"
+         "  --request-log FILE    append one line per request received to FILE, e.g.\n"
+         "                          slave=1 function=3 address=4112 count=2\n"
+         "                          slave=1 function=6 address=63 value=42330\n"
+         "                          slave=1 function=16\n"
+         "  --baud B              delay each answer by the time that the request and the\n"
+         "                        answer take on a line at B baud\n"
+         "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
+         "                        --baud; default 8N1 (10 bits a byte)\n"
+         "\n"
+         "Faults. SCOPE is @ADDR[,ADDR|FIRST-LAST...], written right after the option name\n"
+         "or after its value; the fault then hits only requests that touch one of these\n"
+         "registers, without SCOPE every request. Faults that hit one request combine; of\n"
+         "several options of one kind the first that matches applies.\n"
+         "  --silent[SCOPE]          never answer (the request is not acted on)\n"
+         "  --late MS[SCOPE]         answer MS milliseconds late (0-600000)\n"
+         "  --exception CODE[SCOPE]  answer exception CODE (1-255); not acted on\n"
+         "  --bad-crc[SCOPE]         answer with both CRC bytes inverted\n"
+         "  --wrong-slave N[SCOPE]   answer as slave N (0-255), with a valid CRC\n"
+         "  --garbage[SCOPE]         instead of the answer send as many 0x55 noise bytes\n"
+         "  --hangup N[SCOPE]        answer N matching requests, then, at the next one,\n"
+         "                           close the terminal without answering and exit 0\n"
+         "  --help                   show this text and exit\n"
+         "\n"
+         "Registers: 3 DN index (0-30), 26 field type (0-2), 28 Kq*10000 and 31 Kf*10000\n"
+         "(0-59999), 51 software version, 53 serial number, 63 write enable (write only),\n"
+         "4112-4113 flow m3/h and 4114-4115 velocity m/s (float, high word first),\n"
+         "4120-4121 volume integer part (int32), 4122-4123 volume fraction (float).\n"
+         "Exceptions: 1 function other than 3 and 6; 2 read of an address outside the map\n"
+         "or of register 63, write to any register but 3, 26, 28, 31, 63; 3 read count\n"
+         "outside 1-125, parameter value out of range, wrong write-enable code; 4 parameter\n"
+         "write not immediately preceded by the write-enable write.\n"
+         "Requests for other slave addresses are recorded but not checked or answered;\n"
+         "broadcasts (slave 0) are recorded and ignored.\n"
+         "Exit status: 0 after a signal or --hangup, 1 when the terminal or link fails,\n"
+         "2 for bad arguments.\n";
+}

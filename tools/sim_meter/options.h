@@ -1,0 +1,44 @@
+#pragma once
+// The simulated meter's command line.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault_rules.h"
+
+// Line timing for --baud: the bits that one byte occupies on the line.
+struct LineFraming {
+  int baud = 0;  // 0: no line timing
+  int dataBits = 8;
+  char parity = 'N';
+  int stopBits = 1;
+
+  int bitsPerByte() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
+  // Milliseconds that `bytes` bytes take on the line; 0 without --baud.
+  double millisecondsFor(int bytes) const;
+};
+
+struct Options {
+  bool help = false;
+  std::string linkPath;
+  std::string requestLogPath;
+  int slave = 1;
+  std::uint16_t writeEnableCode = 0;
+  double flowSetPoint = 12.5;  // m3/h
+  std::map<int, std::uint16_t> pinned;
+  std::vector<FaultRule> faults;
+  LineFraming line;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  std::string error;  // set when options is empty
+};
+
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The text printed for --help.
+std::string usageText();

@@ -1,0 +1,159 @@
+#include "register_bank.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "device/choice_tables.h"
+#include "device/register_map.h"
+
+namespace {
+
+constexpr std::uint8_t kIllegalFunction = 1;
+constexpr std::uint8_t kIllegalAddress = 2;
+constexpr std::uint8_t kIllegalValue = 3;
+constexpr std::uint8_t kNotWriteEnabled = 4;
+constexpr int kMaxReadCount = 125;
+
+// Writable parameters: register, largest accepted value, value at power-up.
+struct Parameter {
+  int address;
+  std::uint16_t maximum;
+  std::uint16_t initial;
+};
+constexpr Parameter kParameters[] = {
+    {reg::kDn, static_cast<std::uint16_t>(dn_type.size() - 1), 11},  // DN 50
+    {reg::kFieldType, static_cast<std::uint16_t>(field_type.size() - 1), 0},
+    {reg::kCoeffKq, kCoefficientMax, 10000},
+    {reg::kCoeffKf, kCoefficientMax, 10000},
+};
+
+struct Identification {
+  int address;
+  std::uint16_t value;
+};
+constexpr Identification kIdentification[] = {
+    {reg::kSwVersion, 10602},
+    {reg::kSerialNumber, 1234},
+};
+
+constexpr int kMeasurementFirst = reg::kFlowRate;
+constexpr int kMeasurementLast = reg::kVolumeFraction + 1;
+constexpr double kInitialVolume = 1234.5;  // m3
+
+const Parameter* parameterAt(int address) {
+  for (const Parameter& parameter : kParameters) {
+    if (parameter.address == address) return &parameter;
+  }
+  return nullptr;
+}
+
+bool isMeasurement(int address) {
+  const bool inBlock = address >= kMeasurementFirst && address <= kMeasurementLast;
+  const bool inGap = address > reg::kFlowVelocity + 1 && address < reg::kVolumeInteger;
+  return inBlock && !inGap;
+}
+
+void putHighFirst(std::map<int, std::uint16_t>& registers, int address, std::uint32_t bits) {
+  registers[address] = static_cast<std::uint16_t>(bits >> 16);
+  registers[address + 1] = static_cast<std::uint16_t>(bits & 0xFFFF);
+}
+
+std::vector<std::uint8_t> exceptionPdu(const Request& request, std::uint8_t code) {
+  return {static_cast<std::uint8_t>(request.function | 0x80), code};
+}
+
+int dnMillimetres(std::uint16_t index) {
+  const std::string_view text = dn_type[index < dn_type.size() ? index : 0];
+  int millimetres = 0;
+  std::from_chars(text.data(), text.data() + text.size(), millimetres);
+  return millimetres;
+}
+
+}  // namespace
+
+RegisterBank::RegisterBank(const BankSettings& settings)
+    : settings_(settings), model_(settings.flowSetPoint, kInitialVolume) {
+  for (const Parameter& parameter : kParameters) stored_[parameter.address] = parameter.initial;
+  for (const Identification& item : kIdentification) stored_[item.address] = item.value;
+  for (const auto& [address, value] : settings_.pinned) {
+    if (stored_.contains(address)) stored_[address] = value;
+  }
+}
+
+bool RegisterBank::isReadable(int address) {
+  if (parameterAt(address) != nullptr || isMeasurement(address)) return true;
+  for (const Identification& item : kIdentification) {
+    if (item.address == address) return true;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> RegisterBank::handle(const Request& request, double seconds) {
+  const bool writeEnabled = writeEnabled_;
+  writeEnabled_ = false;
+  if (request.function == 3) return read(request, seconds);
+  if (request.function == 6) return write(request, writeEnabled);
+  return exceptionPdu(request, kIllegalFunction);
+}
+
+std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seconds) {
+  if (request.operand < 1 || request.operand > kMaxReadCount) {
+    return exceptionPdu(request, kIllegalValue);
+  }
+  sampleMeasurements(seconds);
+  std::vector<std::uint8_t> pdu = {static_cast<std::uint8_t>(request.function),
+                                   static_cast<std::uint8_t>(2 * request.operand)};
+  for (int address = request.address; address < request.address + request.operand; ++address) {
+    const auto value = valueOf(address);
+    if (!value) return exceptionPdu(request, kIllegalAddress);
+    pdu.push_back(static_cast<std::uint8_t>(*value >> 8));
+    pdu.push_back(static_cast<std::uint8_t>(*value & 0xFF));
+  }
+  return pdu;
+}
+
+std::vector<std::uint8_t> RegisterBank::write(const Request& request, bool writeEnabled) {
+  // A successful write answers with an echo of the request.
+  const std::vector<std::uint8_t> echo = {static_cast<std::uint8_t>(request.function),
+                                          static_cast<std::uint8_t>(request.address >> 8),
+                                          static_cast<std::uint8_t>(request.address & 0xFF),
+                                          static_cast<std::uint8_t>(request.operand >> 8),
+                                          static_cast<std::uint8_t>(request.operand & 0xFF)};
+  if (request.address == reg::kWriteEnable) {
+    if (request.operand != settings_.writeEnableCode) return exceptionPdu(request, kIllegalValue);
+    writeEnabled_ = true;
+    return echo;
+  }
+  const Parameter* parameter = parameterAt(request.address);
+  if (parameter == nullptr) return exceptionPdu(request, kIllegalAddress);
+  if (!writeEnabled) return exceptionPdu(request, kNotWriteEnabled);
+  if (request.operand > parameter->maximum) return exceptionPdu(request, kIllegalValue);
+  stored_[request.address] = static_cast<std::uint16_t>(request.operand);
+  return echo;
+}
+
+std::optional<std::uint16_t> RegisterBank::valueOf(int address) const {
+  if (const auto pin = settings_.pinned.find(address);
+      pin != settings_.pinned.end() && isMeasurement(address)) {
+    return pin->second;
+  }
+  if (const auto stored = stored_.find(address); stored != stored_.end()) return stored->second;
+  if (const auto live = live_.find(address); live != live_.end()) return live->second;
+  return std::nullopt;
+}
+
+void RegisterBank::sampleMeasurements(double seconds) {
+  model_.advanceTo(seconds);
+  const double volume = model_.volume();
+  const double wholePart = std::floor(volume);
+  const float velocity = static_cast<float>(model_.velocity(dnMillimetres(stored_[reg::kDn])));
+  putHighFirst(live_, reg::kFlowRate,
+               std::bit_cast<std::uint32_t>(static_cast<float>(model_.flow())));
+  putHighFirst(live_, reg::kFlowVelocity, std::bit_cast<std::uint32_t>(velocity));
+  putHighFirst(live_, reg::kVolumeInteger,
+               static_cast<std::uint32_t>(static_cast<std::int32_t>(wholePart)));
+  putHighFirst(live_, reg::kVolumeFraction,
+               std::bit_cast<std::uint32_t>(static_cast<float>(volume - wholePart)));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The meter's holding registers: parameters that the tool may write after the
+// write-enable code, identification, and live measurements.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "meter_model.h"
+#include "request.h"
+
+struct BankSettings {
+  std::uint16_t writeEnableCode = 0;
+  double flowSetPoint = 12.5;
+  std::map<int, std::uint16_t> pinned;  // raw values that override the defaults
+};
+
+class RegisterBank {
+ public:
+  explicit RegisterBank(const BankSettings& settings);
+
+  static bool isReadable(int address);
+
+  // Acts on a request for this meter, `seconds` after start; returns the
+  // answer's PDU (function code and data, or an exception).
+  std::vector<std::uint8_t> handle(const Request& request, double seconds);
+
+  // A request that reached the meter but was not acted on still ends a write enable.
+  void passOver() { writeEnabled_ = false; }
+
+ private:
+  std::vector<std::uint8_t> read(const Request& request, double seconds);
+  std::vector<std::uint8_t> write(const Request& request, bool writeEnabled);
+  std::optional<std::uint16_t> valueOf(int address) const;
+  void sampleMeasurements(double seconds);
+
+  BankSettings settings_;
+  MeterModel model_;
+  std::map<int, std::uint16_t> stored_;  // parameters and identification
+  std::map<int, std::uint16_t> live_;    // measurements as last sampled
+  bool writeEnabled_ = false;
+};
