@@ -57,8 +57,7 @@ bool setFraming(Options& options, const std::string& value, std::string* error) 
                      (value[2] == '1' || value[2] == '2');
   if (!valid) {
     *error =
-        "--framing wants data bits 5-8, parity N, E or O and stop bits 1 or 2 (e.g. 8N1), got '" +
-        value + "'";
+        "wants data bits 5-8, parity N, E or O, stop bits 1 or 2 (e.g. 8N1), got '" + value + "'";
     return false;
   }
   options.line.dataBits = value[0] - '0';
