@@ -1,2 +1,65 @@
 #pragma once
-// The simulated meter started as a child process for a test (placeholder).
+// The simulated meter (tools/sim_meter) as a child process of a test.
+//
+// The constructor starts sim_meter with a fresh temporary directory for its
+// link and its request log, adds the given arguments, and waits (at most five
+// seconds) until the link to the tool's end of the pseudo-terminal exists. The
+// destructor stops the process by its pid: SIGTERM, then SIGKILL if it has not
+// ended within three seconds.
+//
+//   SimMeterProcess meter({"--set", "4112=16712", "--set", "4113=0"});
+//   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+//   ... open meter.portPath() as the serial port and talk Modbus RTU ...
+//   QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=4112 count=2"});
+//
+// Request log lines (one per request received, written before the answer):
+//   slave=1 function=3 address=4112 count=2
+//   slave=1 function=6 address=63 value=42330
+//   slave=1 function=16                       (other functions)
+// Requests for other slave addresses are recorded in the same way.
+// `sim_meter --help` lists the arguments (register pins, faults, line timing).
+
+#include <sys/types.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class SimMeterProcess {
+ public:
+  explicit SimMeterProcess(const QStringList& arguments = {});
+  ~SimMeterProcess();
+  SimMeterProcess(const SimMeterProcess&) = delete;
+  SimMeterProcess& operator=(const SimMeterProcess&) = delete;
+
+  // True while the simulator runs; false when it failed to start or has ended.
+  bool isRunning();
+  // Why the simulator did not start or ended, with its own error output.
+  QString errorString() const { return error_; }
+
+  // The stable path (a symbolic link) to open as the serial port.
+  QString portPath() const { return linkPath_; }
+
+  // The request log, one entry per request, oldest first.
+  QStringList requests() const;
+  void clearRequests();
+
+  pid_t pid() const { return pid_; }
+  // Waits for the simulator to end by itself (e.g. after --hangup); true when it has.
+  bool waitForExit(int milliseconds);
+  // SIGTERM, then SIGKILL after three seconds; the destructor calls it.
+  void stop();
+
+ private:
+  bool start(const QStringList& arguments);
+  bool waitForLink();
+  bool reap(bool block);
+  QString simulatorErrors() const;
+
+  QTemporaryDir directory_;
+  QString linkPath_;
+  QString logPath_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  QString error_;
+};
