@@ -1,0 +1,273 @@
+// The simulated meter's registers over a real pseudo-terminal: pinned and live
+// values, the write-enable rule, the request log and reopening the port.
+
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <numbers>
+
+#include "device/register_map.h"
+#include "modbus_test_master.h"
+#include "sim_meter_process.h"
+
+namespace {
+
+// One step of a conversation: "r<addr>[+<count>] <expect>" or "w<addr>=<value> <expect>",
+// where <expect> is "ok", "x<exception code>" or, for a one-register read, the value.
+struct Step {
+  bool write;
+  int address;
+  int operand;  // count for a read, value for a write
+  QString expect;
+};
+
+Step parseStep(const QString& text) {
+  const QStringList parts = text.split(' ');
+  const QString request = parts.value(0);
+  Step step{request.startsWith('w'), 0, 1, parts.value(1)};
+  const QStringList fields = request.mid(1).split(request.contains('=') ? '=' : '+');
+  step.address = fields.value(0).toInt();
+  if (fields.size() > 1) step.operand = fields.value(1).toInt();
+  return step;
+}
+
+// Runs one step and returns "" when the outcome is as expected, else a description.
+QString runStep(ModbusTestMaster& master, const QString& text) {
+  const Step step = parseStep(text);
+  QString outcome = "ok";
+  std::optional<std::vector<uint16_t>> values;
+  if (step.write) {
+    if (!master.write(step.address, step.operand)) outcome = "failed";
+  } else {
+    values = master.read(step.address, step.operand);
+    if (!values) outcome = "failed";
+  }
+  if (outcome == "failed" && master.lastException() != 0) {
+    outcome = QString("x%1").arg(master.lastException());
+  }
+  if (values && step.expect != "ok") outcome = QString::number(values->front());
+  if (outcome == step.expect) return {};
+  return QString("%1: got %2 (%3)").arg(text, outcome, master.lastErrorText());
+}
+
+double pipeArea(int dnMillimetres) {
+  const double diameter = dnMillimetres / 1000.0;
+  return std::numbers::pi * diameter * diameter / 4.0;
+}
+
+}  // namespace
+
+class SimMeterRegistersTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pinnedValuesReadBack_data();
+  void pinnedValuesReadBack();
+  void liveValuesChangeOverTime();
+  void velocityFollowsFlowAndBore();
+  void writeEnableRule_data();
+  void writeEnableRule();
+  void requestLogRecordsEachRequest();
+  void portReopensWithoutHangUp();
+};
+
+void SimMeterRegistersTest::pinnedValuesReadBack_data() {
+  QTest::addColumn<QStringList>("pins");
+  QTest::addColumn<int>("address");
+  QTest::addColumn<QList<int>>("expected");
+
+  QTest::newRow("flow 12.5") << QStringList{"4112=16712", "4113=0"} << reg::kFlowRate
+                             << QList<int>{16712, 0};
+  QTest::newRow("velocity") << QStringList{"4114=16464", "4115=0"} << reg::kFlowVelocity
+                            << QList<int>{16464, 0};
+  QTest::newRow("volume, four registers in one request")
+      << QStringList{"4120=65535", "4121=65535", "4122=16000", "4123=0"} << reg::kVolumeInteger
+      << QList<int>{65535, 65535, 16000, 0};
+  QTest::newRow("one half pinned keeps the other half")
+      << QStringList{"4121=1234"} << reg::kVolumeInteger + 1 << QList<int>{1234};
+  QTest::newRow("version") << QStringList{"51=10600"} << reg::kSwVersion << QList<int>{10600};
+  QTest::newRow("serial number, hexadecimal")
+      << QStringList{"53=0xFFFF"} << reg::kSerialNumber << QList<int>{65535};
+  QTest::newRow("Kq initial value") << QStringList{"28=5700"} << reg::kCoeffKq << QList<int>{5700};
+  QTest::newRow("DN initial value past the table")
+      << QStringList{"3=31"} << reg::kDn << QList<int>{31};
+  QTest::newRow("field type") << QStringList{"26=7"} << reg::kFieldType << QList<int>{7};
+}
+
+void SimMeterRegistersTest::pinnedValuesReadBack() {
+  QFETCH(QStringList, pins);
+  QFETCH(int, address);
+  QFETCH(QList<int>, expected);
+
+  QStringList arguments;
+  for (const QString& pin : pins) arguments << "--set" << pin;
+  SimMeterProcess meter(arguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+
+  // Twice, some time apart: a pinned value does not drift.
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto values = master.read(address, static_cast<int>(expected.size()));
+    QVERIFY2(values, qPrintable(master.lastErrorText()));
+    QCOMPARE(QList<int>(values->begin(), values->end()), expected);
+    QThread::msleep(100);
+  }
+}
+
+void SimMeterRegistersTest::liveValuesChangeOverTime() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+
+  auto volume = [&]() -> double {
+    const auto words = master.read(reg::kVolumeInteger, 4);
+    if (!words) return std::nan("");
+    return wordsToInt32((*words)[0], (*words)[1]) + double(wordsToFloat((*words)[2], (*words)[3]));
+  };
+  auto flow = [&]() -> float {
+    const auto words = master.read(reg::kFlowRate, 2);
+    return words ? wordsToFloat((*words)[0], (*words)[1]) : std::nanf("");
+  };
+
+  const double volumeBefore = volume();
+  const float flowBefore = flow();
+  QThread::msleep(300);
+  const double volumeAfter = volume();
+  const float flowAfter = flow();
+
+  QVERIFY2(volumeAfter > volumeBefore,
+           qPrintable(QString("%1 -> %2").arg(volumeBefore).arg(volumeAfter)));
+  QVERIFY(flowAfter != flowBefore);
+  // Fluctuating around the default set point of 12.5 m3/h.
+  QVERIFY2(std::fabs(flowAfter - 12.5f) < 1.0f, qPrintable(QString::number(flowAfter)));
+  const auto fraction = master.read(reg::kVolumeFraction, 2);
+  QVERIFY(fraction);
+  const float fractionValue = wordsToFloat((*fraction)[0], (*fraction)[1]);
+  QVERIFY(fractionValue >= 0.0f && fractionValue < 1.0f);
+}
+
+void SimMeterRegistersTest::velocityFollowsFlowAndBore() {
+  SimMeterProcess meter({"--flow", "20"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+
+  auto checkVelocity = [&](int dnMillimetres) {
+    const auto flow = master.read(reg::kFlowRate, 2);
+    const auto velocity = master.read(reg::kFlowVelocity, 2);
+    QVERIFY(flow && velocity);
+    const double expected = wordsToFloat((*flow)[0], (*flow)[1]) / 3600.0 / pipeArea(dnMillimetres);
+    const double actual = wordsToFloat((*velocity)[0], (*velocity)[1]);
+    // The two reads are a few milliseconds apart and the flow moves meanwhile.
+    QVERIFY2(
+        std::fabs(actual - expected) < 0.02 * expected,
+        qPrintable(
+            QString("DN %1: %2 m/s, expected %3").arg(dnMillimetres).arg(actual).arg(expected)));
+  };
+  checkVelocity(50);  // DN index 11 at power-up
+  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
+  QVERIFY(master.write(reg::kDn, 14));  // DN 100
+  checkVelocity(100);
+}
+
+void SimMeterRegistersTest::writeEnableRule_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("steps");
+
+  const QString enable = QString("w63=%1 ok").arg(PROGRAMM_WRITE_ENABLE);
+  QTest::newRow("parameter write without enable is refused and not stored")
+      << QStringList{} << QStringList{"w28=5000 x4", "r28 10000"};
+  QTest::newRow("enable then write stores the value")
+      << QStringList{} << QStringList{enable, "w28=5000 ok", "r28 5000"};
+  QTest::newRow("each parameter register")
+      << QStringList{} << QStringList{enable,         "w3=30 ok", enable,  "w26=2 ok", enable,
+                                      "w31=59999 ok", "r3 30",    "r26 2", "r31 59999"};
+  QTest::newRow("the parameter write consumes the enable")
+      << QStringList{} << QStringList{enable, "w28=5000 ok", "w28=6000 x4", "r28 5000"};
+  QTest::newRow("a read in between consumes the enable")
+      << QStringList{} << QStringList{enable, "r53 ok", "w31=5 x4", "r31 10000"};
+  QTest::newRow("a refused write in between consumes the enable")
+      << QStringList{} << QStringList{enable, "w53=1 x2", "w31=5 x4"};
+  QTest::newRow("a wrong code is refused and enables nothing")
+      << QStringList{} << QStringList{"w63=1234 x3", "w28=5000 x4"};
+  QTest::newRow("the code is configurable")
+      << QStringList{"--write-enable", "0x1234"}
+      << QStringList{QString("w63=%1 x3").arg(PROGRAMM_WRITE_ENABLE), "w63=4660 ok", "w26=1 ok",
+                     "r26 1"};
+  QTest::newRow("values out of range are refused and consume the enable")
+      << QStringList{} << QStringList{enable,     "w3=31 x3", "w3=30 x4",     enable,
+                                      "w26=3 x3", enable,     "w28=60000 x3", "r28 10000"};
+  QTest::newRow("read-only, write-only and unmapped registers")
+      << QStringList{} << QStringList{"w51=1 x2",   "w4112=1 x2", "w100=1 x2", "r63 x2",
+                                      "r4116 x2",   "r4114+4 x2", "r0 x2",     "r4124 x2",
+                                      "r4112+0 x3", "r4112+2 ok", "r4120+4 ok"};
+}
+
+void SimMeterRegistersTest::writeEnableRule() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, steps);
+
+  SimMeterProcess meter(arguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+  for (const QString& step : steps) {
+    const QString mismatch = runStep(master, step);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+  }
+}
+
+void SimMeterRegistersTest::requestLogRecordsEachRequest() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+
+  QVERIFY(master.read(reg::kFlowRate, 2));
+  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
+  QVERIFY(master.write(reg::kCoeffKf, 5699));
+  const uint16_t two[] = {1, 2};
+  QCOMPARE(modbus_write_registers(master.context(), 28, 2, two), -1);
+  QCOMPARE(errno, EMBXILFUN);  // only functions 3 and 6 are served
+  master.setSlave(7);
+  master.setTimeout(200);
+  QVERIFY(!master.read(reg::kSerialNumber, 1));  // another slave: recorded, not answered
+  QCOMPARE(master.lastError(), ETIMEDOUT);
+
+  QCOMPARE(meter.requests(),
+           (QStringList{
+               "slave=1 function=3 address=4112 count=2",
+               "slave=1 function=6 address=63 value=" + QString::number(PROGRAMM_WRITE_ENABLE),
+               "slave=1 function=6 address=31 value=5699",
+               "slave=1 function=16",
+               "slave=7 function=3 address=53 count=1",
+           }));
+
+  // The request for slave 7 leaves the meter ready for its own next request.
+  meter.clearRequests();
+  QVERIFY(meter.requests().isEmpty());
+  master.setSlave(1);
+  QVERIFY2(master.read(reg::kSwVersion, 1), qPrintable(master.lastErrorText()));
+  QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=51 count=1"});
+}
+
+void SimMeterRegistersTest::portReopensWithoutHangUp() {
+  SimMeterProcess meter({"--set", "53=4321"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  for (int connection = 0; connection < 3; ++connection) {
+    ModbusTestMaster master(meter.portPath());
+    QVERIFY2(master.isConnected(), qPrintable(master.lastErrorText()));
+    const auto serial = master.read(reg::kSerialNumber, 1);
+    QVERIFY2(serial,
+             qPrintable(QString("connection %1: %2").arg(connection).arg(master.lastErrorText())));
+    QCOMPARE(serial->front(), 4321);
+  }
+  QVERIFY(meter.isRunning());
+  QCOMPARE(meter.requests().size(), 3);
+}
+
+QTEST_GUILESS_MAIN(SimMeterRegistersTest)
+#include "sim_meter_registers_test.moc"
