@@ -28,7 +28,11 @@ bool stopRequested() {
   return poll(&fd, 1, 0) > 0;
 }
 
+// Noise instead of an answer. Five bytes, because a master reading any answer
+// takes exactly these five as one (broken) frame: nothing is left over to spoil
+// the next exchange.
 constexpr std::uint8_t kNoiseByte = 0x55;
+constexpr std::size_t kNoiseLength = 5;
 
 BankSettings bankSettings(const Options& options) {
   return {options.writeEnableCode, options.flowSetPoint, options.pinned};
@@ -148,7 +152,8 @@ MeterServer::Outcome MeterServer::answer(const Request& request, int requestLeng
     const auto pdu = bank_.handle(request, secondsSinceStart());
     frame.insert(frame.end(), pdu.begin(), pdu.end());
   }
-  const int answerLength = static_cast<int>(frame.size()) + 2;
+  const int answerLength =
+      plan.garbage ? static_cast<int>(kNoiseLength) : static_cast<int>(frame.size()) + 2;
   const double delay = options_.line.millisecondsFor(requestLength + answerLength) + plan.lateMs;
   if (!waitUnlessStopped(delay)) return Outcome::kStop;
   send(frame, plan);
@@ -157,7 +162,7 @@ MeterServer::Outcome MeterServer::answer(const Request& request, int requestLeng
 
 void MeterServer::send(const std::vector<std::uint8_t>& frame, const FaultPlan& plan) {
   if (plan.garbage) {
-    writeRaw(std::vector<std::uint8_t>(frame.size() + 2, kNoiseByte));
+    writeRaw(std::vector<std::uint8_t>(kNoiseLength, kNoiseByte));
   } else if (plan.badCrc) {
     const std::uint16_t wrongCrc = modbusCrc16(frame) ^ 0xFFFF;
     std::vector<std::uint8_t> spoiled = frame;
