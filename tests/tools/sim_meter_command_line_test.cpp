@@ -1,0 +1,111 @@
+// The simulated meter's command line and process life: usage, argument
+// errors, the printed port path, the link, and a clean end on a signal.
+
+#include <signal.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "sim_meter_process.h"
+
+class SimMeterCommandLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void helpDescribesEveryOption();
+  void badArgumentsExitWithTwo_data();
+  void badArgumentsExitWithTwo();
+  void printsPortAndRemovesLinkOnSignal_data();
+  void printsPortAndRemovesLinkOnSignal();
+  void processHelperReportsFailedStart();
+};
+
+void SimMeterCommandLineTest::helpDescribesEveryOption() {
+  QProcess meter;
+  meter.start(SIM_METER_PATH, {"--help"});
+  QVERIFY(meter.waitForFinished(5000));
+  QCOMPARE(meter.exitCode(), 0);
+  const QString usage = QString::fromUtf8(meter.readAllStandardOutput());
+  for (const char* option :
+       {"--link", "--slave", "--write-enable", "--set", "--flow", "--request-log", "--baud",
+        "--framing", "--silent", "--late", "--exception", "--bad-crc", "--wrong-slave", "--garbage",
+        "--hangup"}) {
+    QVERIFY2(usage.contains(option), option);
+  }
+}
+
+void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
+  QTest::addColumn<QStringList>("arguments");
+
+  QTest::newRow("unknown option") << QStringList{"--bogus"};
+  QTest::newRow("positional argument") << QStringList{"4112"};
+  QTest::newRow("missing value") << QStringList{"--late"};
+  QTest::newRow("not a number") << QStringList{"--late", "12x"};
+  QTest::newRow("negative delay") << QStringList{"--late", "-5"};
+  QTest::newRow("empty scope") << QStringList{"--silent@"};
+  QTest::newRow("bad scope") << QStringList{"--exception", "4@28,x"};
+  QTest::newRow("reversed range") << QStringList{"--bad-crc@4115-4112"};
+  QTest::newRow("scope on the name of a valued option") << QStringList{"--late@4112", "100"};
+  QTest::newRow("exception code 0") << QStringList{"--exception", "0"};
+  QTest::newRow("pin without value") << QStringList{"--set", "4112"};
+  QTest::newRow("pin of write-only register") << QStringList{"--set", "63=1"};
+  QTest::newRow("pin of unmapped register") << QStringList{"--set", "4116=1"};
+  QTest::newRow("pin too large") << QStringList{"--set", "4112=65536"};
+  QTest::newRow("slave 0") << QStringList{"--slave", "0"};
+  QTest::newRow("slave 248") << QStringList{"--slave", "248"};
+  QTest::newRow("write-enable too large") << QStringList{"--write-enable", "0x10000"};
+  QTest::newRow("framing") << QStringList{"--baud", "9600", "--framing", "9N1"};
+  QTest::newRow("baud 0") << QStringList{"--baud", "0"};
+}
+
+void SimMeterCommandLineTest::badArgumentsExitWithTwo() {
+  QFETCH(QStringList, arguments);
+  QTemporaryDir directory;
+  const QString link = directory.filePath("port");
+
+  QProcess meter;
+  meter.start(SIM_METER_PATH, QStringList{"--link", link} + arguments);
+  QVERIFY(meter.waitForFinished(5000));
+  QCOMPARE(meter.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(meter.exitCode(), 2);
+  QVERIFY(meter.readAllStandardOutput().isEmpty());
+  QVERIFY(meter.readAllStandardError().startsWith("sim_meter: "));
+  QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal_data() {
+  QTest::addColumn<int>("signal");
+  QTest::newRow("SIGTERM") << int(SIGTERM);
+  QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal() {
+  QFETCH(int, signal);
+  QTemporaryDir directory;
+  const QString link = directory.filePath("port");
+
+  QProcess meter;
+  meter.start(SIM_METER_PATH, {"--link", link});
+  QVERIFY(meter.waitForStarted(5000));
+  QVERIFY(meter.waitForReadyRead(5000));
+  const QString printed = QString::fromUtf8(meter.readLine()).trimmed();
+  QVERIFY2(printed.startsWith("/dev/pts/"), qPrintable(printed));
+  QCOMPARE(QFileInfo(link).symLinkTarget(), printed);
+
+  kill(static_cast<pid_t>(meter.processId()), signal);
+  QVERIFY(meter.waitForFinished(5000));
+  QCOMPARE(meter.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(meter.exitCode(), 0);
+  QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimMeterCommandLineTest::processHelperReportsFailedStart() {
+  SimMeterProcess meter({"--slave", "300"});
+  QVERIFY(!meter.isRunning());
+  QVERIFY2(meter.errorString().contains("--slave"), qPrintable(meter.errorString()));
+}
+
+QTEST_GUILESS_MAIN(SimMeterCommandLineTest)
+#include "sim_meter_command_line_test.moc"

@@ -1,0 +1,164 @@
+// Faults that the simulated meter injects, as a libmodbus master sees them
+// over a real pseudo-terminal.
+
+#include <QFileInfo>
+#include <QTest>
+
+#include "device/register_map.h"
+#include "modbus_test_master.h"
+#include "sim_meter_process.h"
+
+class SimMeterFaultsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void faultAnswers_data();
+  void faultAnswers();
+  void silentOnlyForItsRegisters();
+  void lateAnswerArrivesAfterTheTimeout();
+  void exceptionFaultLeavesParameterUnchanged();
+  void lineTiming_data();
+  void lineTiming();
+  void hangUpEndsTheLine();
+};
+
+void SimMeterFaultsTest::faultAnswers_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("address");
+  QTest::addColumn<int>("expectedError");
+
+  QTest::newRow("silent") << QStringList{"--silent"} << reg::kFlowRate << int(ETIMEDOUT);
+  QTest::newRow("exception code") << QStringList{"--exception", "6"} << reg::kFlowRate
+                                  << int(EMBXSBUSY);
+  QTest::newRow("exception code beyond the standard ones")
+      << QStringList{"--exception", "200"} << reg::kFlowRate << int(EMBBADEXC);
+  QTest::newRow("exception on listed registers")
+      << QStringList{"--exception", "4@28,31"} << reg::kCoeffKf << int(EMBXSFAIL);
+  QTest::newRow("exception on a register range")
+      << QStringList{"--exception", "5@4113-4121"} << reg::kFlowRate << int(EMBXACK);
+  QTest::newRow("bad CRC") << QStringList{"--bad-crc"} << reg::kFlowRate << int(EMBBADCRC);
+  QTest::newRow("bad CRC on a write")
+      << QStringList{"--bad-crc@63"} << reg::kWriteEnable << int(EMBBADCRC);
+  QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "9"} << reg::kFlowRate
+                               << int(EMBBADSLAVE);
+  QTest::newRow("garbage") << QStringList{"--garbage@53"} << reg::kSerialNumber << int(EMBBADSLAVE);
+  QTest::newRow("faults combine: late and bad CRC")
+      << QStringList{"--late", "50", "--bad-crc"} << reg::kFlowRate << int(EMBBADCRC);
+}
+
+// Each fault spoils its request; the meter answers the next request (outside
+// the fault's scope) normally, so nothing of the spoiled answer is left on the line.
+void SimMeterFaultsTest::faultAnswers() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, address);
+  QFETCH(int, expectedError);
+
+  SimMeterProcess meter(arguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath(), 1, 250);
+  QVERIFY(master.isConnected());
+
+  const bool answered = address == reg::kWriteEnable
+                            ? master.write(address, PROGRAMM_WRITE_ENABLE)
+                            : bool(master.read(address, address >= reg::kFlowRate ? 2 : 1));
+  QVERIFY(!answered);
+  QCOMPARE(master.lastErrorText(), QString(modbus_strerror(expectedError)));
+
+  if (!arguments.join(' ').contains('@')) return;
+  const auto version = master.read(reg::kSwVersion, 1);
+  QVERIFY2(version, qPrintable(master.lastErrorText()));
+  QCOMPARE(version->front(), 10602);
+}
+
+void SimMeterFaultsTest::silentOnlyForItsRegisters() {
+  SimMeterProcess meter({"--silent@53"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath(), 1, 200);
+  QVERIFY(master.isConnected());
+
+  QVERIFY(!master.read(reg::kSerialNumber, 1));
+  QCOMPARE(master.lastError(), ETIMEDOUT);
+  QVERIFY2(master.read(reg::kSwVersion, 1), qPrintable(master.lastErrorText()));
+  // The unanswered request was received all the same.
+  QCOMPARE(meter.requests(), (QStringList{"slave=1 function=3 address=53 count=1",
+                                          "slave=1 function=3 address=51 count=1"}));
+}
+
+void SimMeterFaultsTest::lateAnswerArrivesAfterTheTimeout() {
+  SimMeterProcess meter({"--late", "600@4112", "--set", "4112=16712", "--set", "4113=0"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath(), 1, 200);
+  QVERIFY(master.isConnected());
+
+  QVERIFY(!master.read(reg::kFlowRate, 2));
+  QCOMPARE(master.lastError(), ETIMEDOUT);
+
+  master.setTimeout(3000);
+  uint8_t answer[MODBUS_RTU_MAX_ADU_LENGTH];
+  const int length = modbus_receive_confirmation(master.context(), answer);
+  QVERIFY2(length > 0, qPrintable(master.lastErrorText()));
+  // slave, function, byte count, 16712 = 0x4148, 0
+  QCOMPARE(QByteArray(reinterpret_cast<char*>(answer), 7),
+           QByteArray("\x01\x03\x04\x41\x48\x00\x00", 7));
+}
+
+void SimMeterFaultsTest::exceptionFaultLeavesParameterUnchanged() {
+  SimMeterProcess meter({"--exception", "4@28"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+
+  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
+  QVERIFY(!master.write(reg::kCoeffKq, 5000));
+  QCOMPARE(master.lastException(), 4);
+  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
+  QVERIFY(master.write(reg::kCoeffKf, 5000));
+  const auto kf = master.read(reg::kCoeffKf, 1);
+  QVERIFY(kf);
+  QCOMPARE(kf->front(), 5000);
+}
+
+void SimMeterFaultsTest::lineTiming_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<bool>("answersInTime");
+
+  // 8 + 9 bytes of 11 bits at 19200 baud take about 10 ms.
+  QTest::newRow("19200 8E2") << QStringList{"--baud", "19200", "--framing", "8E2"} << true;
+  // 8 + 9 bytes of 10 bits at 150 baud take over a second.
+  QTest::newRow("150 8N1") << QStringList{"--baud", "150"} << false;
+}
+
+void SimMeterFaultsTest::lineTiming() {
+  QFETCH(QStringList, arguments);
+  QFETCH(bool, answersInTime);
+
+  SimMeterProcess meter(arguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath(), 1, 400);
+  QVERIFY(master.isConnected());
+
+  const bool answered = bool(master.read(reg::kFlowRate, 2));
+  QCOMPARE(answered, answersInTime);
+  if (!answered) QCOMPARE(master.lastError(), ETIMEDOUT);
+}
+
+void SimMeterFaultsTest::hangUpEndsTheLine() {
+  SimMeterProcess meter({"--hangup", "1@53"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  {
+    ModbusTestMaster master(meter.portPath());
+    QVERIFY(master.isConnected());
+    QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+    QVERIFY2(master.read(reg::kSwVersion, 1), qPrintable(master.lastErrorText()));
+    QVERIFY(!master.read(reg::kSerialNumber, 1));
+    QVERIFY2(master.lastError() != ETIMEDOUT, qPrintable(master.lastErrorText()));
+  }
+  QVERIFY(meter.waitForExit(3000));
+  QVERIFY2(meter.errorString().isEmpty(), qPrintable(meter.errorString()));
+  QVERIFY(!QFileInfo(meter.portPath()).isSymLink());
+  ModbusTestMaster again(meter.portPath());
+  QVERIFY(!again.isConnected());
+}
+
+QTEST_GUILESS_MAIN(SimMeterFaultsTest)
+#include "sim_meter_faults_test.moc"
