@@ -36,7 +36,8 @@ SimMeterProcess::SimMeterProcess(const QStringList& arguments) {
 SimMeterProcess::~SimMeterProcess() { stop(); }
 
 bool SimMeterProcess::start(const QStringList& arguments) {
-  QStringList all = {SIM_METER_PATH, "--link", linkPath_, "--request-log", logPath_};
+  QStringList all = {SIM_METER_PATH,  "--link", linkPath_,
+                     "--request-log", logPath_, "--exit-with-parent"};
   all += arguments;
   std::vector<std::string> storage;
   for (const QString& argument : all) storage.push_back(argument.toStdString());

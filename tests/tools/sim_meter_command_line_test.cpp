@@ -19,6 +19,7 @@ class SimMeterCommandLineTest : public QObject {
   void badArgumentsExitWithTwo();
   void printsPortAndRemovesLinkOnSignal_data();
   void printsPortAndRemovesLinkOnSignal();
+  void stopsWhenItsStarterDies();
   void processHelperReportsFailedStart();
 };
 
@@ -99,6 +100,21 @@ void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal() {
   QCOMPARE(meter.exitStatus(), QProcess::NormalExit);
   QCOMPARE(meter.exitCode(), 0);
   QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimMeterCommandLineTest::stopsWhenItsStarterDies() {
+  QTemporaryDir directory;
+  const QString link = directory.filePath("port");
+  // The shell starts the meter, waits for its link and ends; the meter must follow it.
+  const QString script =
+      "'%1' --exit-with-parent --link '%2' >/dev/null &\n"
+      "for i in $(seq 100); do [ -L '%2' ] && break; sleep 0.05; done\n"
+      "[ -L '%2' ]\n";
+  QProcess starter;
+  starter.start("/bin/sh", {"-c", script.arg(SIM_METER_PATH, link)});
+  QVERIFY(starter.waitForFinished(10000));
+  QCOMPARE(starter.exitCode(), 0);  // the link was there
+  QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(link).isSymLink(), 5000);
 }
 
 void SimMeterCommandLineTest::processHelperReportsFailedStart() {

@@ -1,6 +1,9 @@
 // The simulated flow meter: a Modbus RTU slave on a pseudo-terminal, for tests
 // and for trying the tool without a meter. See --help.
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +25,8 @@ int main(int argc, char** argv) {
     std::cerr << "sim_meter: cannot install the signal handlers\n";
     return 1;
   }
+  // A test that crashes cannot stop its meter; the meter then stops itself.
+  if (parsed.options->exitWithParent) prctl(PR_SET_PDEATHSIG, SIGTERM);
   MeterServer server(*parsed.options);
   return server.run();
 }

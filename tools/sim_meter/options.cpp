@@ -154,6 +154,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (arg == "--exit-with-parent") {
+      options.exitWithParent = true;
+      continue;
+    }
     // A value-less fault option carries its scope on the name: --silent@53.
     const auto at = arg.find('@');
     const std::string name = arg.substr(0, at);
@@ -201,6 +205,7 @@ std::string usageText() {
          "                          slave=1 function=16\n"
          "  --baud B              delay each answer by the time that the request and the\n"
          "                        answer take on a line at B baud\n"
+         "  --exit-with-parent    end (as on SIGTERM) when the starting process dies\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
          "                        --baud; default 8N1 (10 bits a byte)\n"
          "\n"

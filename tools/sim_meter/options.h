@@ -23,6 +23,7 @@ struct LineFraming {
 
 struct Options {
   bool help = false;
+  bool exitWithParent = false;
   std::string linkPath;
   std::string requestLogPath;
   int slave = 1;
