@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <cstdio>
 
 ConsoleCapture::ConsoleCapture() {
@@ -15,6 +16,15 @@ ConsoleCapture::ConsoleCapture() {
 
 ConsoleCapture::~ConsoleCapture() {
   std::fflush(stdout);
+  // Qt Test reports a failure on standard output, which is captured here:
+  // hand what was captured to standard error so that the report is seen.
+  if (QTest::currentTestFailed()) {
+    QFile reader(file_.fileName());
+    if (reader.open(QIODevice::ReadOnly)) {
+      const QByteArray captured = reader.readAll();
+      std::fwrite(captured.data(), 1, captured.size(), stderr);
+    }
+  }
   ::dup2(savedStdout_, STDOUT_FILENO);
   ::close(savedStdout_);
 }
@@ -27,7 +37,13 @@ QStringList ConsoleCapture::lines() {
   QString text = QString::fromUtf8(reader.readAll());
   if (text.endsWith('\n')) text.chop(1);
   if (text.isEmpty()) return {};
-  return text.split('\n');
+  // Qt's own warnings reach standard output through Qt Test's message
+  // handler; they are not the program's console log.
+  static const QRegularExpression qtTestMessage(R"(^(QWARN|QDEBUG|QINFO|QSYSTEM|QCRITICAL|QFATAL) +:)");
+  QStringList lines;
+  for (const QString& line : text.split('\n'))
+    if (!qtTestMessage.match(line).hasMatch()) lines << line;
+  return lines;
 }
 
 QStringList ConsoleCapture::consoleLines() {

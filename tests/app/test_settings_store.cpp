@@ -1,0 +1,143 @@
+// The settings store: defaults for missing keys, values edited by hand,
+// saving at exit and a store that cannot be written.
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/settings_store.h"
+#include "console_capture.h"
+#include "device/register_map.h"
+#include "program_driver.h"
+
+namespace {
+QSettings raw_store() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
+}
+}  // namespace
+
+class TestSettingsStore : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { clear_settings_store(); }
+
+  void emptyStoreGivesDefaultsAndWritesNothing() {
+    ConsoleCapture console;
+    SettingsStore store;
+    const SettingsValues v = store.load();
+    QCOMPARE(v.logviewmode, false);
+    QCOMPARE(v.comport, QString());
+    QCOMPARE(v.baudRate, QString("19200"));
+    QCOMPARE(v.mbaddress, 1);
+    QCOMPARE(v.mbtimeout, 5);
+    QCOMPARE(v.serstopbits.toInt(), 1);
+    QCOMPARE(v.serbytesize.toInt(), 8);
+    QCOMPARE(v.serparity.toString(), QString("N"));
+    QCOMPARE(v.serxonxoff.toInt(), 0);
+    QCOMPARE(v.writeenable, PROGRAMM_WRITE_ENABLE);
+    QVERIFY(console.lines().isEmpty());
+    QVERIFY(raw_store().allKeys().isEmpty());
+  }
+
+  void handEditedValues_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("timeout not a number") << "-mbtimeout-" << QVariant("abc") << "mbtimeout" << "5" << true;
+    QTest::newRow("timeout zero") << "-mbtimeout-" << QVariant(0) << "mbtimeout" << "5" << true;
+    QTest::newRow("timeout huge") << "-mbtimeout-" << QVariant(100000) << "mbtimeout" << "5" << true;
+    QTest::newRow("timeout fraction") << "-mbtimeout-" << QVariant("2.5") << "mbtimeout" << "5" << true;
+    QTest::newRow("timeout in range") << "-mbtimeout-" << QVariant(10) << "mbtimeout" << "10" << false;
+    QTest::newRow("address out of range") << "-mbaddress-" << QVariant(150) << "mbaddress" << "1" << true;
+    QTest::newRow("address stored") << "-mbaddress-" << QVariant(42) << "mbaddress" << "42" << false;
+    QTest::newRow("switch garbled") << "-logviewmode-" << QVariant("maybe") << "logviewmode" << "false" << true;
+    QTest::newRow("switch on") << "-logviewmode-" << QVariant(true) << "logviewmode" << "true" << false;
+    QTest::newRow("typed baud text kept") << "-baudRate-" << QVariant("12345abc") << "baudRate" << "12345abc" << false;
+    QTest::newRow("framing as stored") << "-serbytesize-" << QVariant("9") << "serbytesize" << "9" << false;
+    QTest::newRow("parity as stored") << "-serparity-" << QVariant("X") << "serparity" << "X" << false;
+    QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable" << "4660" << false;
+    QTest::newRow("write enable garbled") << "-writeenable-" << QVariant(70000) << "writeenable"
+                                          << QString::number(PROGRAMM_WRITE_ENABLE) << true;
+  }
+
+  void handEditedValues() {
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    QFETCH(bool, reported);
+    {
+      auto s = raw_store();
+      s.setValue(key, stored);
+    }
+    ConsoleCapture console;
+    const SettingsValues v = SettingsStore().load();
+    const QMap<QString, QString> fields = {
+        {"mbtimeout", QString::number(v.mbtimeout)},
+        {"mbaddress", QString::number(v.mbaddress)},
+        {"logviewmode", v.logviewmode ? "true" : "false"},
+        {"baudRate", v.baudRate},
+        {"serbytesize", v.serbytesize.toString()},
+        {"serparity", v.serparity.toString()},
+        {"writeenable", QString::number(v.writeenable)},
+    };
+    QCOMPARE(fields.value(field), expected);
+    const QStringList lines = console.lines();
+    QCOMPARE(lines.size(), reported ? 1 : 0);
+    if (reported) {
+      QVERIFY(lines[0].contains(key));
+      // The write-enable code, good or bad, never reaches the console.
+      if (key == "-writeenable-") QVERIFY(!lines[0].contains(stored.toString()));
+    }
+  }
+
+  void saveStoresTheDeliveredValuesInOrder() {
+    SettingsStore store;
+    ConsoleCapture console;
+    store.save_settings(ExitValues{QString("/dev/ttyUSB3"), QString("57600"), 17}, 7);
+    QVERIFY(console.lines().isEmpty());
+    const SettingsValues v = SettingsStore().load();
+    QCOMPARE(v.comport, QString("/dev/ttyUSB3"));
+    QCOMPARE(v.baudRate, QString("57600"));
+    QCOMPARE(v.mbaddress, 17);
+    QCOMPARE(v.mbtimeout, 7);
+    // The framing and write-enable keys are never written.
+    QVERIFY(!raw_store().contains("-serbytesize-"));
+    QVERIFY(!raw_store().contains("-writeenable-"));
+  }
+
+  void missingValueStopsTheSequenceWithOneLine() {
+    SettingsStore store;
+    ConsoleCapture console;
+    store.save_settings(ExitValues{QVariant(), QString("57600"), 17}, 7);
+    QCOMPARE(console.lines().size(), 1);
+    QVERIFY(console.lines()[0].startsWith("Ошибка: "));
+    QVERIFY(raw_store().allKeys().isEmpty());
+  }
+
+  void unwritableStoreGivesOneLine() {
+    // CI runs as root, so permissions refuse nothing: put the store below a
+    // regular file instead.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not-a-directory"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName() + "/config");
+    {
+      SettingsStore store;
+      ConsoleCapture console;
+      store.save_settings(ExitValues{QString("/dev/ttyUSB0"), QString("9600"), 2}, 5);
+      const QStringList lines = console.lines();
+      QCOMPARE(lines.size(), 1);
+      QVERIFY(lines[0].startsWith("Ошибка: "));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "test_settings_store.moc"

@@ -1,0 +1,283 @@
+// The application shell on the real main window: first start, the four exit
+// paths, the event loop's order of tests, and the window's elements.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "app/program_constants.h"
+#include "console_capture.h"
+#include "program_driver.h"
+#include "program_icon_png.h"
+
+namespace {
+
+QSettings raw_store() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
+}
+
+QAction* menu_action(MainWindow* window, const QString& text) {
+  for (QAction* action : window->menuBar()->findChildren<QAction*>())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+// Runs one pass of the loop.
+void one_pass(Program& program) {
+  auto event = program.queue().take();
+  QVERIFY(event.has_value());
+  program.dispatch(std::move(*event));
+}
+
+// Chooses an entry of the context menu the way the operator does.
+void choose_context_entry(Program& program, const QString& entry) {
+  QWidget* area = program.mainwindow()->centralWidget();
+  QTimer::singleShot(0, [entry] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions())
+      if (action->text() == entry) action->trigger();
+    menu->close();
+  });
+  emit area->customContextMenuRequested(QPoint(10, 10));
+}
+
+}  // namespace
+
+class TestShell : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() { clear_settings_store(); }
+
+  void firstStartShowsTheDefaults() {
+    Program program;
+    program.start_up();
+    MainWindow* w = program.mainwindow();
+    QCOMPARE(w->windowTitle(), QString("Korvant KLS Ondrix"));
+    QCOMPARE(text_of(program, "-COMPORT-"), QString());
+    QCOMPARE(text_of(program, "-BAUDARTE-"), QString("19200"));
+    QCOMPARE(element<QSpinBox>(w, "-MBADDRESS-")->value(), 1);
+    QCOMPARE(program.state().settings.mbtimeout, 5);
+    QVERIFY(!program.logwindow());
+    QCOMPARE(text_of(program, "-STATUSBAR-"), QString());
+    QCOMPARE(text_of(program, "-STATUSBAR2-"), QString("Отключено"));
+    QCOMPARE(text_of(program, "-NAMETEXT-"), QString(" "));
+    QCOMPARE(text_of(program, "-VERTEXT-"), QString("0.0.0"));
+    QCOMPARE(text_of(program, "-SERTEXT-"), QString("00000"));
+    QCOMPARE(text_of(program, "-CONNECT-"), QString("Подключить"));
+    QCOMPARE(text_of(program, "update"), QString("Обновить"));
+    QCOMPARE(text_of(program, "Read All"), QString("Прочитать все"));
+    QCOMPARE(text_of(program, "Exit"), QString("Выход"));
+    for (const char* key : {"-VERSION-", "-READFLOW-", "-READVELOCITY-", "-READVOLUME-",
+                            "-READCOEFF_KQ-", "-READCOEFF_KF-", "-READDN-", "-READFIELDTYPE-"})
+      QCOMPARE(text_of(program, key), QString("Прочитать"));
+    for (const char* key :
+         {"-WRITECOEFF_KQ-", "-WRITECOEFF_KF-", "-WRITEDN-", "-WRITEFIELDTYPE-"})
+      QCOMPARE(text_of(program, key), QString("Записать"));
+    QCOMPARE(element<QComboBox>(w, "-DNTYPE-")->currentIndex(), -1);
+    QCOMPARE(element<QComboBox>(w, "-FIELDTYPE-")->currentIndex(), -1);
+    const auto values = element_values(w);
+    QCOMPARE(values.value("-DNTYPE-").toString(), QString());
+    QCOMPARE(values.value("-MBADDRESS-").toInt(), 1);
+  }
+
+  void windowElements() {
+    Program program;
+    program.start_up();
+    MainWindow* w = program.mainwindow();
+    auto* address = element<QSpinBox>(w, "-MBADDRESS-");
+    QCOMPARE(address->minimum(), 1);
+    QCOMPARE(address->maximum(), 99);
+    for (const char* key : {"-FLOW-", "-VELOCITY-", "-VOLUME-"})
+      QVERIFY(element<QLineEdit>(w, key)->isReadOnly());
+    QVERIFY(!element<QLineEdit>(w, "-COEFF_KQ-")->isReadOnly());
+    QVERIFY(!element<QComboBox>(w, "-COMPORT-")->isEditable());
+    QVERIFY(element<QComboBox>(w, "-BAUDARTE-")->isEditable());
+
+    // Typed text is the value of an editable box but never one of its choices.
+    auto* dn = element<QComboBox>(w, "-DNTYPE-");
+    QCOMPARE(dn->count(), 31);
+    dn->lineEdit()->setText("101");
+    QTest::keyClick(dn->lineEdit(), Qt::Key_Return);
+    QCOMPARE(dn->count(), 31);
+    QCOMPARE(element_values(w).value("-DNTYPE-").toString(), QString("101"));
+    QCOMPARE(element<QComboBox>(w, "-FIELDTYPE-")->count(), 3);
+    QCOMPARE(element<QComboBox>(w, "-BAUDARTE-")->count(), 5);
+
+    // Menus: three titles, no tear-off; the second menu's title and entry match.
+    QStringList titles;
+    for (QAction* action : w->menuBar()->actions()) titles << action->text();
+    QCOMPARE(titles, QStringList({"Файл", "Настройки", "Помощь"}));
+    for (QMenu* menu : w->menuBar()->findChildren<QMenu*>()) QVERIFY(!menu->isTearOffEnabled());
+    QVERIFY(menu_action(w, "Параметры"));
+    QVERIFY(menu_action(w, "О программе..."));
+
+    // Widening the window widens status bar 1 only.
+    w->resize(w->width(), w->height());
+    QApplication::processEvents();
+    auto* bar1 = element<QLabel>(w, "-STATUSBAR-");
+    auto* bar2 = element<QLabel>(w, "-STATUSBAR2-");
+    const int bar1Width = bar1->width();
+    const int bar2Width = bar2->width();
+    const int kqWidth = element<QLineEdit>(w, "-COEFF_KQ-")->width();
+    w->resize(w->width() + 200, w->height());
+    QApplication::processEvents();
+    QCOMPARE(bar1->width(), bar1Width + 200);
+    QCOMPARE(bar2->width(), bar2Width);
+    QCOMPARE(element<QLineEdit>(w, "-COEFF_KQ-")->width(), kqWidth);
+    QCOMPARE(bar1->frameShadow(), QFrame::Sunken);
+    QCOMPARE(bar2->frameShadow(), QFrame::Sunken);
+  }
+
+  void iconIsA64PixelPngWithAlpha() {
+    QImage image;
+    QVERIFY(image.loadFromData(PROGRAMM_ICON_PNG, sizeof(PROGRAMM_ICON_PNG), "PNG"));
+    QCOMPARE(image.size(), QSize(64, 64));
+    QVERIFY(image.hasAlphaChannel());
+    QVERIFY(!program_icon().isNull());
+  }
+
+  void storedPortOutsideTheScanIsStillTheValue() {
+    raw_store().setValue("-comport-", "/tmp/no-such-port-in-the-scan");
+    Program program;
+    program.start_up();
+    QCOMPARE(element_values(program.mainwindow()).value("-COMPORT-").toString(),
+             QString("/tmp/no-such-port-in-the-scan"));
+  }
+
+  void exitPathsStoreTheBoxes_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("Exit button") << "button";
+    QTest::newRow("menu exit entry") << "menu";
+    QTest::newRow("context menu Exit") << "context";
+    QTest::newRow("close control") << "close";
+  }
+
+  void exitPathsStoreTheBoxes() {
+    QFETCH(QString, path);
+    raw_store().setValue("-comport-", "/dev/ttyS-test");
+    {
+      Program program;
+      program.start_up();
+      program.state().settings.mbtimeout = 8;  // as a confirmed Settings dialog leaves it
+      type_into(program, "-BAUDARTE-", "57600");
+      element<QSpinBox>(program.mainwindow(), "-MBADDRESS-")->setValue(42);
+      ConsoleCapture console;
+      if (path == "button") {
+        press(program, "Exit");
+      } else if (path == "menu") {
+        menu_action(program.mainwindow(), "Выход")->trigger();
+        program.dispatch_pending();
+      } else if (path == "context") {
+        choose_context_entry(program, "Exit");
+        program.dispatch_pending();
+      } else {
+        program.mainwindow()->close();
+        program.dispatch_pending();
+      }
+      QVERIFY(program.finished());
+      QVERIFY(!program.mainwindow()->isVisible());
+      QCOMPARE(console.lines(), QStringList());
+    }
+    Program next;
+    next.start_up();
+    QCOMPARE(text_of(next, "-COMPORT-"), QString("/dev/ttyS-test"));
+    QCOMPARE(text_of(next, "-BAUDARTE-"), QString("57600"));
+    QCOMPARE(element<QSpinBox>(next.mainwindow(), "-MBADDRESS-")->value(), 42);
+    QCOMPARE(next.state().settings.mbtimeout, 8);
+  }
+
+  void menuExitTakesEffectOnTheNextPass() {
+    Program program;
+    program.start_up();
+    menu_action(program.mainwindow(), "Выход")->trigger();
+    one_pass(program);  // only posts Exit
+    QVERIFY(!program.finished());
+    QVERIFY(program.mainwindow()->isVisible());
+    // What the boxes show at the next pass is what is stored.
+    element<QSpinBox>(program.mainwindow(), "-MBADDRESS-")->setValue(77);
+    one_pass(program);
+    QVERIFY(program.finished());
+    QCOMPARE(raw_store().value("-mbaddress-").toInt(), 77);
+  }
+
+  void exitEntryTestComesBeforeDispatch() {
+    // A name holding both _exit_ and a dialog's key only posts Exit.
+    Program program;
+    program.start_up();
+    program.queue().post(program.mainwindow(), "x::_exit__key_properties_");
+    one_pass(program);
+    QVERIFY(!program.finished());
+    QVERIFY(!QApplication::activeModalWidget());
+    one_pass(program);
+    QVERIFY(program.finished());
+  }
+
+  void unknownAndContextEventsChangeNothing() {
+    Program program;
+    program.start_up();
+    ConsoleCapture console;
+    choose_context_entry(program, "Paste");
+    choose_context_entry(program, "About...");
+    choose_context_entry(program, "Clear");
+    program.queue().post(program.mainwindow(), "no such event");
+    program.dispatch_pending();
+    QVERIFY(!program.finished());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(console.lines(), QStringList());
+    QVERIFY(raw_store().allKeys().isEmpty());
+  }
+
+  void postedEventsAreReadOnePerPassInOrder() {
+    // Each posted event is dispatched with the values the window shows at
+    // its own pass.
+    Program program;
+    program.start_up();
+    program.queue().post(program.mainwindow(), "first");
+    program.queue().post(program.mainwindow(), "second");
+    auto* address = element<QSpinBox>(program.mainwindow(), "-MBADDRESS-");
+    address->setValue(5);
+    auto first = program.queue().take();
+    QCOMPARE(first->name, QString("first"));
+    program.dispatch(*first);
+    address->setValue(6);
+    auto second = program.queue().take();
+    QCOMPARE(second->name, QString("second"));
+    QVERIFY(program.queue().empty());
+  }
+
+  void unwritableStoreAtExitStillEnds() {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("regular-file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       blocker.fileName() + "/config");
+    {
+      Program program;
+      program.start_up();
+      ConsoleCapture console;
+      press(program, "Exit");
+      QVERIFY(program.finished());
+      const QStringList lines = console.lines();
+      QCOMPARE(lines.size(), 1);
+      QVERIFY(lines[0].startsWith("Ошибка: "));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
