@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -69,6 +70,11 @@ QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
     if (!initial.isEmpty() && combo->findText(initial) < 0) combo->addItem(initial);
     combo->setCurrentIndex(combo->findText(initial));
   }
+  // A long device name does not fit the box's width: show it whole in the
+  // tooltip and in the open list.
+  combo->setToolTip(combo->currentText());
+  QObject::connect(combo, &QComboBox::currentTextChanged, combo, &QWidget::setToolTip);
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0));
   if (spec.width > 0) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(spec.width);
