@@ -1,4 +1,127 @@
 #include "windows/log_view.h"
 
-void logview(Program&) {}
-void on_clear(Program&, const Event&) {}
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <array>
+
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "app/program_constants.h"
+#include "windows/stdout_tee.h"
+
+namespace {
+
+constexpr int kColumns = 50;
+constexpr int kRows = 25;
+
+// The output area, sized in characters of its own font.
+class OutputArea : public QPlainTextEdit {
+ public:
+  OutputArea() {
+    setObjectName("-OUTPUT-");
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Courier is seldom installed on Linux; the hint lets the font matcher
+    // fall back to the system's monospace family at the same size.
+    QFont font("Courier", 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    setFont(font);
+  }
+
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    const int frame = 2 * frameWidth();
+    const int margins = 2 * static_cast<int>(document()->documentMargin());
+    return {metrics.horizontalAdvance(QLatin1Char('0')) * kColumns + frame + margins +
+                verticalScrollBar()->sizeHint().width(),
+            metrics.lineSpacing() * kRows + frame + margins};
+  }
+
+  void append_line(const QString& line) {
+    appendPlainText(line);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+  }
+};
+
+class LogViewWindow : public QWidget {
+ public:
+  explicit LogViewWindow(EventQueue& queue) : queue_(queue) {
+    setObjectName("logview_window");
+    setWindowTitle("Log View");
+    setWindowIcon(program_icon());
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* column = new QVBoxLayout(this);
+    area_ = new OutputArea;
+    column->addWidget(area_, 1);
+    auto* buttons = new QHBoxLayout;
+    for (const char* text : {"Close", "Clear"}) {
+      auto* button = new QPushButton(text);
+      button->setObjectName(text);
+      button->setAutoDefault(false);
+      const QString name = text;
+      connect(button, &QPushButton::clicked, this, [this, name] { queue_.post(this, name); });
+      buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    StdoutTee::instance().begin_capture(
+        this, [area = area_](const QString& line) { area->append_line(line); });
+  }
+
+  ~LogViewWindow() override { StdoutTee::instance().end_capture(this); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (closing_by_loop(this)) {
+      event->accept();
+      return;
+    }
+    event->ignore();
+    queue_.post_window_closed(this);
+  }
+
+ private:
+  EventQueue& queue_;
+  OutputArea* area_ = nullptr;
+};
+
+}  // namespace
+
+QWidget* logview_window(EventQueue& queue) {
+  auto* window = new LogViewWindow(queue);
+  window->show();
+  return window;
+}
+
+void place_beside(QWidget* window, const QWidget* beside) {
+  if (!window || !beside) return;
+  const QRect frame = beside->frameGeometry();
+  window->move(frame.x() + frame.width(), frame.y());
+}
+
+void logview(Program& program) {
+  if (!program.state().settings.logviewmode) return;
+  QWidget* window = logview_window(program.queue());
+  place_beside(window, program.mainwindow());
+  program.set_logwindow(window);
+}
+
+void on_clear(Program& program, const Event& event) {
+  if (!program.state().settings.logviewmode) return;
+  if (auto* area = element<QPlainTextEdit>(event.window, "-OUTPUT-")) area->clear();
+}
+
+void show_pending_output() {
+  StdoutTee::instance().drain();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}

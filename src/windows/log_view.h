@@ -3,7 +3,24 @@
 
 #include "app/program.h"
 
+class QWidget;
+
+// Builds the log view window, shown at once; it neither places nor records
+// it. From now on every line written to standard output is added to its
+// output area; lines written before do not show in it.
+QWidget* logview_window(EventQueue& queue);
+
 // Opens, places and records the log view window when logviewmode is on.
 void logview(Program& program);
-// "Clear" from any window: empties the log view's area while logviewmode is on.
+
+// Moves `window` so that its left edge is at the right edge of `beside` and
+// the top edges are level (frames included).
+void place_beside(QWidget* window, const QWidget* beside);
+
+// "Clear" from any window: empties the output area of the log view window
+// that sent it, while logviewmode is on. The main window has no output area.
 void on_clear(Program& program, const Event& event);
+
+// Hands every line written to standard output so far to the log view window
+// now, instead of on a later pass of the loop.
+void show_pending_output();

@@ -1,3 +1,70 @@
 #include "windows/properties_dialog.h"
 
-bool properties_window(Program&) { return false; }
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/program_constants.h"
+#include "language_dicts.h"
+
+namespace {
+
+QString t(const char* key) { return QString::fromStdString(l()[key]); }
+
+// The dialog only produces the switch; properties_window applies it.
+class PropertiesDialog : public QDialog {
+ public:
+  PropertiesDialog(bool logviewmode, QWidget* parent) : QDialog(parent) {
+    setObjectName("properties_window");
+    setWindowTitle(t("Properties"));
+    setWindowIcon(program_icon());
+
+    switch_ = new QCheckBox(t("Log view:"));
+    switch_->setObjectName("-LOGVIEWMODE-");
+    switch_->setChecked(logviewmode);
+    auto* switchRow = new QHBoxLayout;
+    switchRow->addWidget(switch_);
+    switchRow->addWidget(new QLabel(t("On/Off")));
+    switchRow->addStretch(1);
+
+    auto* ok = new QPushButton(t("Ok"));
+    ok->setObjectName("Ok");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = new QPushButton(t("Cancel"));
+    cancel->setObjectName("Cancel");
+    cancel->setAutoDefault(false);  // Enter stays with Ok wherever the focus is
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(ok);
+    buttonRow->addWidget(cancel);
+    buttonRow->addStretch(1);
+
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(switchRow);
+    column->addLayout(buttonRow);
+  }
+
+  bool logviewmode() const { return switch_->isChecked(); }
+
+ private:
+  QCheckBox* switch_ = nullptr;
+};
+
+}  // namespace
+
+bool properties_window(Program& program) {
+  PropertiesDialog dialog(program.state().settings.logviewmode, program.mainwindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  bool& logviewmode = program.state().settings.logviewmode;
+  logviewmode = dialog.logviewmode();
+  // Stored now, not at exit; a store that refuses the write says so on the
+  // console instead of losing the switch quietly at the next start.
+  program.store().write_through(settings_key::logviewmode, logviewmode);
+  return true;
+}

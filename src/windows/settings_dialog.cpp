@@ -1,3 +1,202 @@
 #include "windows/settings_dialog.h"
 
-bool settings_window(Program&) { return false; }
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/program_constants.h"
+#include "language_dicts.h"
+
+namespace {
+
+QString t(const char* key) { return QString::fromStdString(l()[key]); }
+
+constexpr int kLabelWidth = 10;
+constexpr int kPortWidth = 12;
+constexpr int kHeadingSize = 16;
+constexpr int kTimeoutMin = 1;
+constexpr int kTimeoutMax = 10;
+
+// The framing boxes are shown for information only; their values are never read.
+struct FramingBox {
+  const char* label;
+  const char* key;
+  std::array<const char*, 5> choices;
+};
+const std::array<FramingBox, 3> framing_boxes = {{
+    {"Data Bits", "-DATABITS-", {"8", "7", "6", "5"}},
+    {"Stop Bits", "-STOPBITS-", {"1", "1.5", "2"}},
+    {"Parity", "-PARITY-", {"None", "Odd", "Even", "Mark", "Space"}},
+}};
+
+struct Switch {
+  const char* text;
+  const char* key;
+};
+const std::array<Switch, 3> flow_control_switches = {{
+    {"RTS/CTS", "-RTSCTS-"},
+    {"DSR/DTR", "-DSRDTR-"},
+    {"Xon/Xoff", "-XONXOFF-"},
+}};
+
+// What the dialog starts from: the values loaded at start-up, not what the
+// main window's boxes show now.
+struct SettingsShown {
+  QStringList comlist;
+  QString comport;
+  QStringList baudRates;
+  QString baudRate;
+  int mbaddress;
+  int mbtimeout;
+};
+
+QLabel* row_label(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setFixedWidth(chars_width(label, kLabelWidth));
+  return label;
+}
+
+QFrame* separator() {
+  auto* rule = new QFrame;
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  return rule;
+}
+
+QComboBox* combo(const char* key, const QStringList& choices, const QString& shown, bool editable) {
+  auto* box = new QComboBox;
+  box->setObjectName(key);
+  box->setEditable(editable);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->addItems(choices);
+  if (!editable && !shown.isEmpty() && box->findText(shown) < 0) box->addItem(shown);
+  box->setCurrentIndex(box->findText(shown));
+  if (editable) box->setEditText(shown);
+  return box;
+}
+
+QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
+  auto* line = new QHBoxLayout;
+  for (QWidget* widget : widgets) line->addWidget(widget);
+  line->addStretch(1);
+  return line;
+}
+
+QPushButton* button(const char* textKey, const char* key) {
+  auto* pushButton = new QPushButton(t(textKey));
+  if (key) pushButton->setObjectName(key);
+  // Only Ok takes the Enter key, wherever the focus is.
+  pushButton->setAutoDefault(false);
+  return pushButton;
+}
+
+// The dialog produces the timeout; settings_window applies it.
+class SettingsDialog : public QDialog {
+ public:
+  SettingsDialog(const SettingsShown& shown, QWidget* parent) : QDialog(parent) {
+    setObjectName("settings_window");
+    setWindowTitle(t("Settings"));
+    setWindowIcon(program_icon());
+    auto* column = new QVBoxLayout(this);
+
+    auto* heading = new QLabel(t("Serial settings"));
+    QFont headingFont = heading->font();
+    headingFont.setPointSize(kHeadingSize);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+
+    auto* port = combo("-COMPORT-", shown.comlist, shown.comport, false);
+    port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    port->setMinimumContentsLength(kPortWidth);
+    // The dialog's own Update button is shown and does nothing: the port
+    // list is refreshed from the main window only.
+    column->addLayout(row({row_label(t("port")), port, button("update", nullptr)}));
+    column->addLayout(row(
+        {row_label(t("baudrate")), combo("-BAUDARTE-", shown.baudRates, shown.baudRate, true)}));
+    column->addWidget(separator());
+
+    for (const FramingBox& box : framing_boxes) {
+      QStringList choices;
+      for (const char* choice : box.choices)
+        if (choice) choices << choice;
+      column->addLayout(
+          row({row_label(box.label), combo(box.key, choices, choices.first(), true)}));
+    }
+    auto* switches = new QHBoxLayout;
+    for (const Switch& entry : flow_control_switches) switches->addWidget(check_box(entry));
+    switches->addStretch(1);
+    column->addLayout(switches);
+    column->addWidget(separator());
+
+    column->addLayout(
+        row({check_box({"RS485 Mode", "-RS485MODE-"}), new QLabel("(Platform specified)")}));
+    column->addWidget(separator());
+
+    auto* address = new QSpinBox;
+    address->setObjectName("-MBADDRESS-");
+    address->setRange(1, 99);
+    address->setValue(shown.mbaddress);
+    column->addLayout(row({row_label(t("address")), address}));
+
+    timeout_ = new QSpinBox;
+    timeout_->setObjectName("-TIMEOUT-");
+    timeout_->setRange(kTimeoutMin, kTimeoutMax);
+    timeout_->setValue(shown.mbtimeout);
+    column->addLayout(row({row_label(t("timeout")), timeout_}));
+    column->addWidget(separator());
+
+    auto* ok = button("Ok", "Ok");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* cancel = button("Cancel", "Cancel");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    column->addLayout(row({ok, cancel}));
+  }
+
+  // The timeout box's value. Text typed but not yet taken (a number out of
+  // range, or an unfinished one) is taken or dropped first, so the value is
+  // always a whole number within the box's range.
+  int timeout() const {
+    timeout_->interpretText();
+    return timeout_->value();
+  }
+
+ private:
+  static QCheckBox* check_box(const Switch& entry) {
+    auto* box = new QCheckBox(entry.text);
+    box->setObjectName(entry.key);
+    return box;
+  }
+
+  QSpinBox* timeout_ = nullptr;
+};
+
+SettingsShown shown_from(const ProgramState& state) {
+  SettingsShown shown{state.comlist,           state.settings.comport,   {},
+                      state.settings.baudRate, state.settings.mbaddress, state.settings.mbtimeout};
+  for (int rate : state.baudRatelist) shown.baudRates << QString::number(rate);
+  return shown;
+}
+
+}  // namespace
+
+bool settings_window(Program& program) {
+  SettingsDialog dialog(shown_from(program.state()), program.mainwindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  SettingsValues& settings = program.state().settings;
+  settings.mbtimeout = dialog.timeout();
+  settings.serstopbits = 1;
+  settings.serbytesize = 8;
+  settings.serparity = QString("N");
+  settings.serxonxoff = 0;
+  return true;
+}

@@ -1,0 +1,225 @@
+// The Settings dialog: what it shows, and what each way of ending it does to
+// the timeout, the line framing and the settings store.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "dialog_answers.h"
+#include "modal_answer.h"
+#include "window_fixture.h"
+#include "windows/settings_dialog.h"
+
+namespace {
+
+// A store with a framing other than the one Ok resets to.
+const QVariantMap kStored = {
+    {"-comport-", "/dev/ttyFLOW7"},
+    {"-baudRate-", "9600"},
+    {"-mbaddress-", 17},
+    {"-mbtimeout-", 3},
+    {"-serstopbits-", 2},
+    {"-serbytesize-", 7},
+    {"-serparity-", "E"},
+    {"-serxonxoff-", 1},
+};
+
+struct Framing {
+  QVariant stopbits, bytesize, parity, xonxoff;
+};
+
+Framing framing_of(const Program& program) {
+  const SettingsValues& s = const_cast<Program&>(program).state().settings;
+  return {s.serstopbits, s.serbytesize, s.serparity, s.serxonxoff};
+}
+
+QStringList choices(QWidget* dialog, const QString& key) {
+  QStringList list;
+  auto* box = element<QComboBox>(dialog, key);
+  for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+  return list;
+}
+
+}  // namespace
+
+// What the operator does in the dialog before ending it.
+enum class Edits { None, Everything, TypeTimeout };
+Q_DECLARE_METATYPE(Edits)
+
+namespace {
+
+void edit(QWidget* dialog, Edits edits) {
+  if (edits == Edits::None) return;
+  auto* timeout = element<QSpinBox>(dialog, "-TIMEOUT-");
+  timeout->setFocus();
+  timeout->selectAll();
+  QTest::keyClicks(timeout, "7");
+  if (edits == Edits::TypeTimeout) return;
+  set_element_text(dialog, "-STOPBITS-", "2");
+  set_element_text(dialog, "-PARITY-", "Even");
+  set_element_text(dialog, "-BAUDARTE-", "4800");
+  element<QCheckBox>(dialog, "-XONXOFF-")->setChecked(true);
+  element<QSpinBox>(dialog, "-MBADDRESS-")->setValue(50);
+}
+
+}  // namespace
+
+class TestSettingsDialog : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { drop_size_hint_warnings(); }
+  void shows_the_values_loaded_at_start_up();
+  void answer_data();
+  void answer();
+  void timeout_text_that_is_no_valid_value_never_reaches_the_program_data();
+  void timeout_text_that_is_no_valid_value_never_reaches_the_program();
+};
+
+void TestSettingsDialog::shows_the_values_loaded_at_start_up() {
+  auto program = start_program(kStored);
+  // The main window's boxes changed since start-up; the dialog does not follow.
+  set_element_text(program->mainwindow(), "-BAUDARTE-", "115200");
+  element<QSpinBox>(program->mainwindow(), "-MBADDRESS-")->setValue(42);
+
+  ElementValues values;
+  QMap<QString, QStringList> lists;
+  QStringList texts;
+  QString title;
+  int headingSize = 0;
+  answer_next_modal([&](QWidget* dialog) {
+    title = dialog->windowTitle();
+    values = element_values(dialog);
+    for (const char* key : {"-COMPORT-", "-BAUDARTE-", "-DATABITS-", "-STOPBITS-", "-PARITY-"})
+      lists[key] = choices(dialog, key);
+    for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+    headingSize = dialog->findChildren<QLabel*>().first()->font().pointSize();
+    give_answer(dialog, Answer::CancelButton);
+  });
+  QVERIFY(!settings_window(*program));
+
+  QCOMPARE(title, QString("Настройки"));
+  const ElementValues expected = {
+      {"-COMPORT-", "/dev/ttyFLOW7"},
+      {"-BAUDARTE-", "9600"},
+      {"-DATABITS-", "8"},
+      {"-STOPBITS-", "1"},
+      {"-PARITY-", "None"},
+      {"-RTSCTS-", false},
+      {"-DSRDTR-", false},
+      {"-XONXOFF-", false},
+      {"-RS485MODE-", false},
+      {"-MBADDRESS-", 17},
+      {"-TIMEOUT-", 3},
+  };
+  values.remove("qt_spinbox_lineedit");  // the spin boxes' own line inputs
+  QCOMPARE(values, expected);
+  QCOMPARE(lists["-COMPORT-"], program->state().comlist + QStringList("/dev/ttyFLOW7"));
+  QCOMPARE(lists["-BAUDARTE-"], QStringList({"4800", "9600", "19200", "57600", "115200"}));
+  QCOMPARE(lists["-DATABITS-"], QStringList({"8", "7", "6", "5"}));
+  QCOMPARE(lists["-STOPBITS-"], QStringList({"1", "1.5", "2"}));
+  QCOMPARE(lists["-PARITY-"], QStringList({"None", "Odd", "Even", "Mark", "Space"}));
+  QCOMPARE(texts, QStringList({"Настройки COM порта", "Порт", "Скорость", "Data Bits", "Stop Bits",
+                               "Parity", "(Platform specified)", "Адрес", "Таймаут", "Обновить",
+                               "RTS/CTS", "DSR/DTR", "Xon/Xoff", "RS485 Mode", "ОК", "Отмена"}));
+  QCOMPARE(headingSize, 16);
+}
+
+void TestSettingsDialog::answer_data() {
+  QTest::addColumn<Edits>("edits");
+  QTest::addColumn<Answer>("answer");
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<bool>("confirmed");
+  QTest::addColumn<int>("mbtimeout");
+
+  QTest::newRow("Ok untouched") << Edits::None << Answer::OkButton << "" << true << 3;
+  QTest::newRow("Ok after changing everything")
+      << Edits::Everything << Answer::OkButton << "" << true << 7;
+  QTest::newRow("Enter in the timeout box")
+      << Edits::TypeTimeout << Answer::EnterKey << "" << true << 7;
+  QTest::newRow("Enter in the baud box")
+      << Edits::Everything << Answer::EnterKey << "-BAUDARTE-" << true << 7;
+  QTest::newRow("Enter on the Cancel button")
+      << Edits::None << Answer::EnterKey << "Cancel" << true << 3;
+  QTest::newRow("Cancel") << Edits::Everything << Answer::CancelButton << "" << false << 3;
+  QTest::newRow("close control") << Edits::Everything << Answer::CloseControl << "" << false << 3;
+}
+
+void TestSettingsDialog::answer() {
+  QFETCH(Edits, edits);
+  QFETCH(Answer, answer);
+  QFETCH(QString, focus);
+  QFETCH(bool, confirmed);
+  QFETCH(int, mbtimeout);
+  auto program = start_program(kStored);
+  const SettingsValues before = program->state().settings;
+
+  answer_next_modal([&](QWidget* dialog) {
+    edit(dialog, edits);
+    give_answer(dialog, answer, focus);
+  });
+  QCOMPARE(settings_window(*program), confirmed);
+
+  const SettingsValues& after = program->state().settings;
+  QCOMPARE(after.mbtimeout, mbtimeout);
+  const Framing framing = framing_of(*program);
+  if (confirmed) {
+    QCOMPARE(framing.stopbits.toInt(), 1);
+    QCOMPARE(framing.bytesize.toInt(), 8);
+    QCOMPARE(framing.parity.toString(), QString("N"));
+    QCOMPARE(framing.xonxoff.toInt(), 0);
+  } else {
+    QCOMPARE(framing.stopbits, before.serstopbits);
+    QCOMPARE(framing.bytesize, before.serbytesize);
+    QCOMPARE(framing.parity, before.serparity);
+    QCOMPARE(framing.xonxoff, before.serxonxoff);
+  }
+  // Port, baud rate and address are shown only; the main window keeps its own.
+  QCOMPARE(after.comport, before.comport);
+  QCOMPARE(after.baudRate, before.baudRate);
+  QCOMPARE(after.mbaddress, before.mbaddress);
+  QCOMPARE(text_of(*program, "-BAUDARTE-"), QString("9600"));
+  // The dialog writes nothing; the timeout is stored at exit.
+  for (auto it = kStored.begin(); it != kStored.end(); ++it)
+    QCOMPARE(stored_value(it.key()).toString(), it.value().toString());
+}
+
+void TestSettingsDialog::timeout_text_that_is_no_valid_value_never_reaches_the_program_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<Answer>("answer");
+  QTest::addColumn<int>("mbtimeout");
+  QTest::newRow("in range") << "8" << Answer::OkButton << 8;
+  QTest::newRow("in range, Enter") << "8" << Answer::EnterKey << 8;
+  QTest::newRow("zero") << "0" << Answer::OkButton << 3;
+  QTest::newRow("zero, Enter") << "0" << Answer::EnterKey << 3;
+  QTest::newRow("above the range") << "11" << Answer::OkButton << 3;
+  QTest::newRow("negative") << "-2" << Answer::OkButton << 3;
+  QTest::newRow("empty") << "" << Answer::EnterKey << 3;
+  QTest::newRow("not a number") << "abc" << Answer::OkButton << 3;
+  QTest::newRow("fraction") << "2.5" << Answer::OkButton << 3;
+}
+
+void TestSettingsDialog::timeout_text_that_is_no_valid_value_never_reaches_the_program() {
+  QFETCH(QString, text);
+  QFETCH(Answer, answer);
+  QFETCH(int, mbtimeout);
+  auto program = start_program(kStored);
+
+  answer_next_modal([&](QWidget* dialog) {
+    // Pasted text passes no key-by-key check.
+    auto* box = element<QSpinBox>(dialog, "-TIMEOUT-");
+    box->setFocus();
+    box->findChild<QLineEdit*>()->setText(text);
+    give_answer(dialog, answer, "-TIMEOUT-");
+  });
+  QVERIFY(settings_window(*program));
+  QCOMPARE(program->state().settings.mbtimeout, mbtimeout);
+}
+
+QTEST_MAIN(TestSettingsDialog)
+#include "test_settings_dialog.moc"
