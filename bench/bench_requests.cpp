@@ -1,0 +1,94 @@
+// Measures what the operator waits for: Read All (eight requests) against the
+// simulated meter with real line timing, and the program's memory over many
+// reads. Prints one result line per measure; bench/RESULTS.md keeps them.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "console_capture.h"
+#include "program_driver.h"
+#include "sim_meter_process.h"
+
+namespace {
+
+long max_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Bytes on the line for Read All: four two-register reads (8-byte request,
+// 9-byte answer) and four one-register reads (8 and 7 bytes).
+constexpr int kReadAllBytes = 4 * (8 + 9) + 4 * (8 + 7);
+
+bool connect_to(Program& program, const SimMeterProcess& meter) {
+  type_into(program, "-COMPORT-", meter.portPath());
+  press(program, "-CONNECT-");
+  return program.state().connectstatus;
+}
+
+void bench_read_all(int baud, int rounds) {
+  SimMeterProcess meter({"--baud", QString::number(baud)});
+  Program program;
+  program.start_up();
+  ConsoleCapture quiet;
+  if (!connect_to(program, meter)) {
+    std::fprintf(stderr, "could not connect to the simulated meter\n");
+    return;
+  }
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    press(program, "Read All");
+    ms.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  const double line_ms = kReadAllBytes * 10.0 * 1000.0 / baud;
+  std::fprintf(stderr,
+               "read_all baud=%d rounds=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f line_ms=%.1f "
+               "overhead_ms=%.1f\n",
+               baud, rounds, median(ms), *std::min_element(ms.begin(), ms.end()),
+               *std::max_element(ms.begin(), ms.end()), line_ms, median(ms) - line_ms);
+}
+
+void bench_memory(int reads) {
+  SimMeterProcess meter;
+  Program program;
+  program.start_up();
+  ConsoleCapture quiet;
+  if (!connect_to(program, meter)) return;
+  for (int i = 0; i < 100; ++i) press(program, "-READFLOW-");
+  const long before = max_rss_kib();
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < reads; ++i) press(program, "-READFLOW-");
+  const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
+  const long after = max_rss_kib();
+  std::fprintf(stderr, "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
+               reads, per_read_ms, before, after, after - before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QApplication app(argc, argv);
+  bench_read_all(19200, 20);
+  bench_read_all(115200, 20);
+  bench_memory(2000);
+  return 0;
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds (optimised) and runs the benchmarks.
+# Results are written down in bench/RESULTS.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
+build-bench/bench/bench_requests
