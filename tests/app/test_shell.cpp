@@ -2,6 +2,7 @@
 // paths, the event loop's order of tests, and the window's elements.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -222,6 +223,36 @@ class TestShell : public QObject {
     QVERIFY(!QApplication::activeModalWidget());
     one_pass(program);
     QVERIFY(program.finished());
+  }
+
+  void dispatchGoesToTheFirstMatchInTheChain_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("about before properties") << "_key_properties__key_about_" << "about_box";
+    QTest::newRow("properties before settings") << "_key_settings__key_properties_"
+                                                << "properties_window";
+    QTest::newRow("settings entry") << "Настройки::_key_settings_" << "settings_window";
+    QTest::newRow("whole-name events do not match by part") << "xupdate-CONNECT-" << "";
+  }
+
+  void dispatchGoesToTheFirstMatchInTheChain() {
+    QFETCH(QString, name);
+    QFETCH(QString, opened);
+    Program program;
+    program.start_up();
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        seen = dialog->objectName();
+        dialog->reject();
+      }
+    });
+    ConsoleCapture console;
+    program.queue().post(program.mainwindow(), name);
+    program.dispatch_pending();
+    QApplication::processEvents();
+    QCOMPARE(seen, opened);
+    if (opened.isEmpty()) QCOMPARE(console.lines(), QStringList());
   }
 
   void unknownAndContextEventsChangeNothing() {
