@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ModbusLogger {
  public:
@@ -21,10 +22,16 @@ class ModbusLogger {
 
  private:
   friend ModbusLogger& setup_console_logger(std::string_view format);
-  std::string format_;
-  int handlers_ = 0;
+  void publish(std::string_view message);
+
+  // One record format per attached console handler.
+  std::vector<std::string> handlerFormats_;
 };
 
 // Attaches a console handler with the given record format ("%(message)s"
 // shows the message alone) and returns the logger to use.
 ModbusLogger& setup_console_logger(std::string_view format);
+
+// A record's line under a format: "%(message)s" stands for the message and
+// "%%" for one percent sign; everything else is kept as written.
+std::string format_record(std::string_view format, std::string_view message);

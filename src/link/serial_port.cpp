@@ -1,7 +1,156 @@
 #include "link/serial_port.h"
 
+#include <termios.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "link/modbus_error.h"
+
+namespace {
+
+// The rates that libmodbus 3.1.6 sets on a Linux line; it silently replaces
+// any other rate by 9600.
+constexpr std::array<int, 23> kLineRates = {110,     300,     600,     1200,    2400,    4800,
+                                            9600,    19200,   38400,   57600,   115200,  230400,
+                                            460800,  500000,  576000,  921600,  1000000, 1152000,
+                                            1500000, 2500000, 3000000, 3500000, 4000000};
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<long long> whole_number(std::string_view text) {
+  text = trimmed(text);
+  long long number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+Result<int> baud_rate(std::string_view text) {
+  const auto number = whole_number(text);
+  if (!number) return Failure{"invalid baud rate: " + quoted(text)};
+  if (std::find(kLineRates.begin(), kLineRates.end(), *number) == kLineRates.end())
+    return Failure{"baud rate not supported by the line: " + std::to_string(*number)};
+  return static_cast<int>(*number);
+}
+
+Result<int> number_in(std::string_view text, int low, int high, const std::string& what) {
+  const auto number = whole_number(text);
+  if (!number || *number < low || *number > high)
+    return Failure{"invalid " + what + ": " + quoted(text) + " (" + std::to_string(low) + " to " +
+                   std::to_string(high) + ")"};
+  return static_cast<int>(*number);
+}
+
+Result<char> parity_letter(std::string_view text) {
+  const std::string_view letter = trimmed(text);
+  if (letter == "N" || letter == "E" || letter == "O") return letter.front();
+  return Failure{"invalid parity: " + quoted(text) + " (N, E or O)"};
+}
+
+// A whole number used as a switch (0 is off); a stored truth value reads as
+// "true" or "false".
+Result<bool> flow_control_switch(std::string_view text) {
+  std::string word(trimmed(text));
+  std::transform(word.begin(), word.end(), word.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  if (word == "true") return true;
+  if (word == "false") return false;
+  if (const auto number = whole_number(word)) return *number != 0;
+  return Failure{"invalid software flow control switch: " + quoted(text)};
+}
+
+// libmodbus clears IXON and IXOFF when it connects; they are set again here.
+int set_software_flow_control(int fd) {
+  termios tios{};
+  if (tcgetattr(fd, &tios) == -1) return -1;
+  tios.c_iflag |= IXON | IXOFF;
+  return tcsetattr(fd, TCSANOW, &tios);
+}
+
+}  // namespace
+
+Result<LineSettings> check_line_settings(const LineSettingsInput& input) {
+  LineSettings settings;
+  const auto baud = baud_rate(input.baudRate);
+  if (!baud) return baud.failure();
+  settings.baudRate = baud.value();
+  settings.port = input.port;
+  if (trimmed(settings.port).empty()) return Failure{"no port chosen"};
+  const auto stop = number_in(input.stopbits, 1, 2, "stop bits");
+  if (!stop) return stop.failure();
+  settings.stopBits = stop.value();
+  const auto data = number_in(input.bytesize, 5, 8, "data bits");
+  if (!data) return data.failure();
+  settings.dataBits = data.value();
+  const auto parity = parity_letter(input.parity);
+  if (!parity) return parity.failure();
+  settings.parity = parity.value();
+  const auto flow = flow_control_switch(input.xonxoff);
+  if (!flow) return flow.failure();
+  settings.xonxoff = flow.value();
+  return settings;
+}
+
 SerialPort::~SerialPort() { (void)close(); }
-Status SerialPort::configure(const LineSettingsInput&) { return Failure{"not built yet"}; }
-Status SerialPort::open() { return Failure{"not built yet"}; }
-Status SerialPort::close() { return success(); }
+
+Status SerialPort::configure(const LineSettingsInput& input) {
+  if (isOpen()) return Failure{"the port is open; close it before changing its settings"};
+  const auto checked = check_line_settings(input);
+  if (!checked) return checked.failure();
+  settings_ = checked.value();
+  return success();
+}
+
+Status SerialPort::open() {
+  if (isOpen()) return Failure{"the port is already open"};
+  if (settings_.port.empty()) return Failure{"no port chosen"};
+  const LineSettings& s = settings_;
+  modbus_t* ctx = nullptr;
+  const auto created = modbus_call([&] {
+    ctx = modbus_new_rtu(s.port.c_str(), s.baudRate, s.parity, s.dataBits, s.stopBits);
+    return ctx ? 0 : -1;
+  });
+  if (created.failed()) return modbus_failure(created.error);
+  const auto connected = modbus_call([&] { return modbus_connect(ctx); });
+  if (connected.failed()) {
+    modbus_free(ctx);
+    Failure failure = modbus_failure(connected.error);
+    failure.text = "could not open port " + s.port + ": " + failure.text;
+    return failure;
+  }
+  if (s.xonxoff) {
+    const auto flow =
+        modbus_call([&] { return set_software_flow_control(modbus_get_socket(ctx)); });
+    if (flow.failed()) {
+      modbus_close(ctx);
+      modbus_free(ctx);
+      return modbus_failure(flow.error);
+    }
+  }
+  ctx_ = ctx;
+  return success();
+}
+
+Status SerialPort::close() {
+  if (!ctx_) return success();
+  // modbus_close() puts the terminal settings back as they were before the
+  // open and reports nothing.
+  modbus_close(ctx_);
+  modbus_free(ctx_);
+  ctx_ = nullptr;
+  return success();
+}
+
 bool SerialPort::isOpen() const { return ctx_ != nullptr; }

@@ -31,6 +31,12 @@ struct LineSettings {
   bool xonxoff = false;
 };
 
+// Checks every setting; the first one the line cannot take gives the
+// failure. libmodbus itself would turn an unknown baud rate into 9600 and
+// any data bits but 5 to 7 into 8 without a word, so nothing unchecked
+// reaches it.
+Result<LineSettings> check_line_settings(const LineSettingsInput& input);
+
 class SerialPort {
  public:
   SerialPort() = default;
@@ -38,7 +44,8 @@ class SerialPort {
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // Checks and keeps the settings for the next open; the port must be closed.
+  // Checks and keeps the settings for the next open; the port must be
+  // closed. A refused setting leaves the kept settings as they were.
   Status configure(const LineSettingsInput& input);
   const LineSettings& settings() const { return settings_; }
 

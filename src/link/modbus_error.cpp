@@ -1,0 +1,39 @@
+#include "link/modbus_error.h"
+
+#include <modbus.h>
+
+namespace {
+
+// libmodbus maps exception answers 1 to 11 onto MODBUS_ENOBASE + code; any
+// other code becomes EMBBADEXC.
+constexpr int kFirstException = MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
+constexpr int kLastException = MODBUS_EXCEPTION_GATEWAY_TARGET;
+
+int exception_code_of(int error) {
+  const int code = error - MODBUS_ENOBASE;
+  return code >= kFirstException && code <= kLastException ? code : 0;
+}
+
+}  // namespace
+
+Failure modbus_failure(int error) {
+  Failure failure;
+  failure.text = modbus_strerror(error);
+  failure.exceptionCode = exception_code_of(error);
+  failure.timedOut = error == ETIMEDOUT;
+  return failure;
+}
+
+bool answer_may_linger(int error) {
+  switch (error) {
+    case ETIMEDOUT:
+    case EMBBADCRC:
+    case EMBBADDATA:
+    case EMBBADEXC:
+    case EMBUNKEXC:
+    case EMBBADSLAVE:
+      return true;
+    default:
+      return false;
+  }
+}
