@@ -1,0 +1,185 @@
+// The tool's Modbus master against the simulated meter: failures carry
+// libmodbus's texts and exception codes, and no answer meant for an earlier
+// request is ever taken for a later one's.
+
+#include <QtTest>
+
+#include <memory>
+
+#include "device/register_map.h"
+#include "link/modbus_master.h"
+#include "link/serial_port.h"
+#include "sim_meter_process.h"
+
+namespace {
+
+constexpr int kSlave = 1;
+constexpr int kSerialNumber = 53;
+constexpr int kVersion = 51;
+constexpr int kFlowRate = 4112;
+constexpr int kCoeffKq = 28;
+constexpr int kWriteEnable = 63;
+
+// The port opened on the simulated meter and a master on it.
+struct Line {
+  SerialPort port;
+  std::unique_ptr<ModbusMaster> master;
+
+  bool open(const QString& path, int timeoutSeconds) {
+    if (!port.configure({"19200", path.toStdString(), "1", "8", "N", "0"}).ok()) return false;
+    if (!port.open().ok()) return false;
+    auto created = ModbusMaster::create(port);
+    if (!created.ok()) return false;
+    master = std::move(created.value());
+    return master->setResponseTimeout(timeoutSeconds).ok();
+  }
+};
+
+QString text_of(const Failure& failure) { return QString::fromStdString(failure.text); }
+
+}  // namespace
+
+class TestModbusMaster : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void failed_read_leaves_a_clean_line_data();
+  void failed_read_leaves_a_clean_line();
+  void late_read_answer_is_not_taken_for_the_next_read();
+  void late_write_echo_is_not_taken_for_the_next_write();
+  void write_sequence_and_write_exceptions();
+  void closed_master_and_closed_port_refuse_requests();
+};
+
+void TestModbusMaster::failed_read_leaves_a_clean_line_data() {
+  QTest::addColumn<QStringList>("fault");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("exceptionCode");
+  QTest::addColumn<bool>("timedOut");
+
+  QTest::newRow("no answer") << QStringList{"--silent@4112"} << "Connection timed out" << 0 << true;
+  QTest::newRow("exception") << QStringList{"--exception", "6@4112"}
+                             << "Slave device or server is busy" << 6 << false;
+  QTest::newRow("unknown exception code")
+      << QStringList{"--exception", "200@4112"} << "Invalid exception code" << 0 << false;
+  QTest::newRow("bad CRC") << QStringList{"--bad-crc@4112"} << "Invalid CRC" << 0 << false;
+  QTest::newRow("other slave") << QStringList{"--wrong-slave", "7@4112"}
+                               << "Response not from requested slave" << 0 << false;
+  QTest::newRow("noise") << QStringList{"--garbage@4112"} << "Response not from requested slave"
+                         << 0 << false;
+}
+
+void TestModbusMaster::failed_read_leaves_a_clean_line() {
+  QFETCH(QStringList, fault);
+  QFETCH(QString, text);
+  QFETCH(int, exceptionCode);
+  QFETCH(bool, timedOut);
+  SimMeterProcess meter(fault + QStringList{"--set", "53=4242"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  Line line;
+  QVERIFY(line.open(meter.portPath(), 1));
+
+  const auto failed = line.master->readHoldingRegisters(kSlave, kFlowRate, 2);
+  QVERIFY(!failed.ok());
+  QCOMPARE(text_of(failed.failure()), text);
+  QCOMPARE(failed.failure().exceptionCode, exceptionCode);
+  QCOMPARE(failed.failure().timedOut, timedOut);
+
+  const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
+  QVERIFY2(next.ok(), next.ok() ? "" : next.failure().text.c_str());
+  QCOMPARE(next.value(), std::vector<std::uint16_t>{4242});
+}
+
+// The meter answers the version read after the timeout; the serial-number
+// read that follows must get the serial number, not the late version.
+void TestModbusMaster::late_read_answer_is_not_taken_for_the_next_read() {
+  SimMeterProcess meter({"--late", "3000@51", "--set", "51=10602", "--set", "53=4242"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  Line line;
+  QVERIFY(line.open(meter.portPath(), 2));
+
+  const auto late = line.master->readHoldingRegisters(kSlave, kVersion, 1);
+  QVERIFY(!late.ok());
+  QVERIFY(late.failure().timedOut);
+  QCOMPARE(text_of(late.failure()), "Connection timed out");
+
+  const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
+  QVERIFY2(next.ok(), next.ok() ? "" : next.failure().text.c_str());
+  QCOMPARE(next.value(), std::vector<std::uint16_t>{4242});
+}
+
+// The write enable's echo comes so late that the drain after its timeout is
+// over and the Kq write is on the line when it arrives: the Kq write must
+// not take it for its own echo. The meter did act on both writes.
+void TestModbusMaster::late_write_echo_is_not_taken_for_the_next_write() {
+  SimMeterProcess meter({"--late", "5000@63", "--set", "28=1000"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  Line line;
+  QVERIFY(line.open(meter.portPath(), 2));
+
+  const auto enable = line.master->writeSingleRegister(kSlave, kWriteEnable, PROGRAMM_WRITE_ENABLE);
+  QVERIFY(!enable.ok());
+  QVERIFY(enable.failure().timedOut);
+
+  const auto write = line.master->writeSingleRegister(kSlave, kCoeffKq, 12345);
+  QVERIFY(!write.ok());
+  QCOMPARE(text_of(write.failure()), "Invalid data");
+  QVERIFY(!write.failure().timedOut);
+
+  const auto readBack = line.master->readHoldingRegisters(kSlave, kCoeffKq, 1);
+  QVERIFY2(readBack.ok(), readBack.ok() ? "" : readBack.failure().text.c_str());
+  QCOMPARE(readBack.value(), std::vector<std::uint16_t>{12345});
+  QCOMPARE(meter.requests(), (QStringList{"slave=1 function=6 address=63 value=42330",
+                                          "slave=1 function=6 address=28 value=12345",
+                                          "slave=1 function=3 address=28 count=1"}));
+}
+
+void TestModbusMaster::write_sequence_and_write_exceptions() {
+  SimMeterProcess meter({"--set", "31=1000"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  Line line;
+  QVERIFY(line.open(meter.portPath(), 1));
+
+  const auto unprepared = line.master->writeSingleRegister(kSlave, 31, 5000);
+  QVERIFY(!unprepared.ok());
+  QCOMPARE(unprepared.failure().exceptionCode, 4);
+  QCOMPARE(text_of(unprepared.failure()), "Slave device or server failure");
+
+  const auto unknown = line.master->writeSingleRegister(kSlave, 40, 1);
+  QVERIFY(!unknown.ok());
+  QCOMPARE(unknown.failure().exceptionCode, 2);
+  QCOMPARE(text_of(unknown.failure()), "Illegal data address");
+
+  QVERIFY(line.master->writeSingleRegister(kSlave, kWriteEnable, PROGRAMM_WRITE_ENABLE).ok());
+  QVERIFY(line.master->writeSingleRegister(kSlave, 31, 5000).ok());
+  const auto kf = line.master->readHoldingRegisters(kSlave, 31, 1);
+  QVERIFY(kf.ok());
+  QCOMPARE(kf.value(), std::vector<std::uint16_t>{5000});
+}
+
+void TestModbusMaster::closed_master_and_closed_port_refuse_requests() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  Line line;
+  QVERIFY(line.open(meter.portPath(), 1));
+
+  line.master->close();
+  line.master->close();
+  QVERIFY(line.master->isClosed());
+  const auto closed = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
+  QVERIFY(!closed.ok());
+  QCOMPARE(text_of(closed.failure()), "the Modbus master is closed");
+  QVERIFY(line.port.isOpen());  // closing the master leaves the line alone
+
+  auto second = ModbusMaster::create(line.port);
+  QVERIFY(second.ok());
+  QVERIFY(line.port.close().ok());
+  const auto noPort = second.value()->writeSingleRegister(kSlave, kWriteEnable, 1);
+  QVERIFY(!noPort.ok());
+  QCOMPARE(text_of(noPort.failure()), "the port is not open");
+  QVERIFY(!ModbusMaster::create(line.port).ok());
+  QCOMPARE(meter.requests(), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TestModbusMaster)
+#include "test_modbus_master.moc"
