@@ -1,0 +1,369 @@
+// The Update and Connect buttons of the real main window, against the
+// simulated meter on a pseudo-terminal.
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QSettings>
+#include <QtTest>
+
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "console_capture.h"
+#include "link/modbus_logger.h"
+#include "link/modbus_master.h"
+#include "link/serial_port.h"
+#include "program_driver.h"
+#include "sim_meter_process.h"
+
+namespace {
+
+const QString kMissingPort = "/dev/flowtool-no-such-port";
+
+// Empties the test's settings store and writes these values into it.
+void store_settings(const QVariantMap& values) {
+  clear_settings_store();
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
+  for (auto it = values.begin(); it != values.end(); ++it) store.setValue(it.key(), it.value());
+  store.sync();
+}
+
+// Picks a name in the read-only port box, as the operator would after a
+// scan that listed it.
+void choose_port(Program& program, const QString& name) {
+  auto* box = element<QComboBox>(program.mainwindow(), "-COMPORT-");
+  QVERIFY(box);
+  if (box->findText(name) < 0) box->addItem(name);
+  box->setCurrentText(name);
+  QCOMPARE(box->currentText(), name);
+}
+
+termios line_attributes(const QString& path) {
+  termios tios{};
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    ::tcgetattr(fd, &tios);
+    ::close(fd);
+  }
+  return tios;
+}
+
+QStringList connected_lines(const QString& port) {
+  return {port + " connection succeeded", "Modbus connected"};
+}
+
+QStringList disconnected_lines(const QString& port) {
+  return {"mb close", "serial close", port + " disconnect"};
+}
+
+bool has_line_starting(const QStringList& lines, const QString& start) {
+  for (const QString& line : lines)
+    if (line.startsWith(start)) return true;
+  return false;
+}
+
+}  // namespace
+
+class TestConnection : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { ModbusLogger::get().resetForTest(); }
+  void connect_disconnect_connect();
+  void refused_baud_rate_then_a_valid_one_data();
+  void refused_baud_rate_then_a_valid_one();
+  void connection_refused_data();
+  void connection_refused();
+  void lines_name_the_port_box_value_at_the_press();
+  void refresh_while_connected_leaves_the_port_alone();
+  void line_settings_reach_the_line_data();
+  void line_settings_reach_the_line();
+  void master_step_failure_is_an_error_record();
+};
+
+void TestConnection::connect_disconnect_connect() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QString port = meter.portPath();
+  store_settings({{"-comport-", port}, {"-mbtimeout-", 3}});
+  Program program;
+  program.start_up();
+  ProgramState& state = program.state();
+  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  ConsoleCapture capture;
+
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), connected_lines(port));
+  QVERIFY(state.connectstatus);
+  QVERIFY(state.ser && state.ser->isOpen());
+  QVERIFY(state.master && !state.master->isClosed());
+  QCOMPARE(state.master->responseTimeout(), 3);
+  QCOMPARE(state.logger, &ModbusLogger::get());
+  QCOMPARE(state.logger->handlerCount(), 1);
+  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  QCOMPARE(text_of(program, "-STATUSBAR-"), "Modbus connected");
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), port + " Подключено");
+  const SerialPort* ser = state.ser.get();
+  const ModbusMaster* first = state.master.get();
+
+  capture.clear();
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), disconnected_lines(port));
+  QVERIFY(!state.connectstatus);
+  QVERIFY(!state.ser->isOpen());
+  QCOMPARE(state.master.get(), first);  // kept, closed
+  QVERIFY(first->isClosed());
+  QCOMPARE(text_of(program, "-CONNECT-"), "Connect");
+  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+
+  capture.clear();
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), connected_lines(port));
+  QCOMPARE(state.ser.get(), ser);
+  QVERIFY(state.master && state.master.get() != first);
+  QVERIFY(!state.master->isClosed());
+  QCOMPARE(state.logger->handlerCount(), 1);
+  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+
+  // The new master talks to the meter, with its trace on standard output.
+  capture.clear();
+  const auto read = state.master->readHoldingRegisters(1, 53, 1);
+  QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
+  QCOMPARE(capture.consoleLines(), QStringList{});
+  QVERIFY(has_line_starting(capture.lines(), "[01][03][00][35][00][01]"));
+  QVERIFY(has_line_starting(capture.lines(), "<01><03><02>"));
+}
+
+void TestConnection::refused_baud_rate_then_a_valid_one_data() {
+  QTest::addColumn<QString>("baud");
+  QTest::addColumn<QString>("failure");
+
+  QTest::newRow("not a number") << "abc"
+                                << "invalid baud rate: 'abc'";
+  QTest::newRow("empty") << ""
+                         << "invalid baud rate: ''";
+  QTest::newRow("not a line rate") << "12345"
+                                   << "baud rate not supported by the line: 12345";
+}
+
+void TestConnection::refused_baud_rate_then_a_valid_one() {
+  QFETCH(QString, baud);
+  QFETCH(QString, failure);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QString port = meter.portPath();
+  store_settings({{"-comport-", port}});
+  Program program;
+  program.start_up();
+  ProgramState& state = program.state();
+  ConsoleCapture capture;
+
+  type_into(program, "-BAUDARTE-", baud);
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(),
+           (QStringList{"Ошибка: " + failure, port + " connection failed"}));
+  QVERIFY(!state.connectstatus);
+  QVERIFY(state.ser && !state.ser->isOpen());
+  QVERIFY(!state.master);
+  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
+  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  const SerialPort* ser = state.ser.get();
+
+  capture.clear();
+  type_into(program, "-BAUDARTE-", "57600");
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), connected_lines(port));
+  QCOMPARE(state.ser.get(), ser);
+  QCOMPARE(state.ser->settings().baudRate, 57600);
+  QCOMPARE(int(cfgetospeed(&static_cast<const termios&>(line_attributes(port)))), int(B57600));
+}
+
+void TestConnection::connection_refused_data() {
+  QTest::addColumn<QVariantMap>("stored");
+  QTest::addColumn<bool>("onMeter");  // the port box shows the meter's port
+  QTest::addColumn<QString>("failure");
+
+  QTest::newRow("device missing") << QVariantMap{{"-comport-", kMissingPort}} << false
+                                  << "could not open port " + kMissingPort +
+                                         ": No such file or directory";
+  QTest::newRow("no port") << QVariantMap{} << false << "no port chosen";
+  QTest::newRow("9 data bits") << QVariantMap{{"-serbytesize-", 9}} << true
+                               << "invalid data bits: '9' (5 to 8)";
+  QTest::newRow("mark parity") << QVariantMap{{"-serparity-", "M"}} << true
+                               << "invalid parity: 'M' (N, E or O)";
+  QTest::newRow("3 stop bits") << QVariantMap{{"-serstopbits-", 3}} << true
+                               << "invalid stop bits: '3' (1 to 2)";
+  QTest::newRow("flow control word") << QVariantMap{{"-serxonxoff-", "on"}} << true
+                                     << "invalid software flow control switch: 'on'";
+}
+
+void TestConnection::connection_refused() {
+  QFETCH(QVariantMap, stored);
+  QFETCH(bool, onMeter);
+  QFETCH(QString, failure);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  if (onMeter) stored["-comport-"] = meter.portPath();
+  store_settings(stored);
+  Program program;
+  program.start_up();
+  ProgramState& state = program.state();
+  const QString port = text_of(program, "-COMPORT-");
+  ConsoleCapture capture;
+
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(),
+           (QStringList{"Ошибка: " + failure, port + " connection failed"}));
+  QVERIFY(!state.connectstatus);
+  QVERIFY(state.ser && !state.ser->isOpen());
+  QVERIFY(!state.master);
+  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(meter.requests(), QStringList{});
+}
+
+// After another name is picked while connected, the disconnect lines name
+// it, while the port that is closed is the one that was opened.
+void TestConnection::lines_name_the_port_box_value_at_the_press() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QString port = meter.portPath();
+  store_settings({{"-comport-", port}});
+  Program program;
+  program.start_up();
+  ProgramState& state = program.state();
+  ConsoleCapture capture;
+
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), connected_lines(port));
+  choose_port(program, "/dev/ttyS7");
+
+  capture.clear();
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), disconnected_lines("/dev/ttyS7"));
+  QVERIFY(!state.ser->isOpen());
+  QCOMPARE(state.ser->settings().port, port.toStdString());
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+
+  capture.clear();
+  choose_port(program, port);
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), connected_lines(port));
+  QCOMPARE(text_of(program, "-STATUSBAR2-"), port + " Подключено");
+}
+
+void TestConnection::refresh_while_connected_leaves_the_port_alone() {
+  SimMeterProcess meter({"--set", "53=4242"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QString port = meter.portPath();
+  store_settings({{"-comport-", port}});
+  Program program;
+  program.start_up();
+  ProgramState& state = program.state();
+  press(program, "-CONNECT-");
+  QVERIFY(state.connectstatus);
+  const ModbusMaster* master = state.master.get();
+  ConsoleCapture capture;
+
+  press(program, "update");
+  QCOMPARE(capture.consoleLines(), QStringList{"update port"});
+  QCOMPARE(text_of(program, "-COMPORT-"), port);
+  QVERIFY(state.ser->isOpen());
+  QCOMPARE(state.master.get(), master);
+  QVERIFY(!state.master->isClosed());
+  QVERIFY(state.connectstatus);
+  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  const auto read = state.master->readHoldingRegisters(1, 53, 1);
+  QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
+  QCOMPARE(read.value(), std::vector<std::uint16_t>{4242});
+}
+
+void TestConnection::line_settings_reach_the_line_data() {
+  QTest::addColumn<QVariantMap>("stored");
+  QTest::addColumn<int>("speed");
+  QTest::addColumn<bool>("twoStopBits");
+  QTest::addColumn<bool>("flowControl");
+  QTest::addColumn<int>("dataBits");
+  QTest::addColumn<QString>("parity");
+
+  QTest::newRow("defaults") << QVariantMap{} << int(B19200) << false << false << 8 << "N";
+  QTest::newRow("4800 7E2 xon/xoff") << QVariantMap{{"-baudRate-", "4800"},
+                                                    {"-serstopbits-", 2},
+                                                    {"-serbytesize-", 7},
+                                                    {"-serparity-", "E"},
+                                                    {"-serxonxoff-", 1}}
+                                     << int(B4800) << true << true << 7 << "E";
+  QTest::newRow("115200 5O1, xon/xoff stored as a truth value")
+      << QVariantMap{{"-baudRate-", "115200"},
+                     {"-serbytesize-", 5},
+                     {"-serparity-", "O"},
+                     {"-serxonxoff-", true}}
+      << int(B115200) << false << true << 5 << "O";
+}
+
+void TestConnection::line_settings_reach_the_line() {
+  QFETCH(QVariantMap, stored);
+  QFETCH(int, speed);
+  QFETCH(bool, twoStopBits);
+  QFETCH(bool, flowControl);
+  QFETCH(int, dataBits);
+  QFETCH(QString, parity);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  stored["-comport-"] = meter.portPath();
+  store_settings(stored);
+  Program program;
+  program.start_up();
+  ConsoleCapture capture;
+
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), connected_lines(meter.portPath()));
+  const termios tios = line_attributes(meter.portPath());
+  QCOMPARE(int(cfgetospeed(&tios)), speed);
+  QCOMPARE(int(cfgetispeed(&tios)), speed);
+  QCOMPARE(bool(tios.c_cflag & CSTOPB), twoStopBits);
+  QCOMPARE(bool(tios.c_iflag & IXON), flowControl);
+  QCOMPARE(bool(tios.c_iflag & IXOFF), flowControl);
+  // A pseudo-terminal always reports 8 data bits and no parity, so these two
+  // are checked where they were handed to libmodbus.
+  const LineSettings& settings = program.state().ser->settings();
+  QCOMPARE(settings.dataBits, dataBits);
+  QCOMPARE(QString(QChar(settings.parity)), parity);
+}
+
+// A timeout that libmodbus refuses fails the master step after the master
+// was made: the error record goes through the logger, the port stays open,
+// and the master that was made is the one the disconnect closes.
+void TestConnection::master_step_failure_is_an_error_record() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QString port = meter.portPath();
+  store_settings({{"-comport-", port}});
+  Program program;
+  program.start_up();
+  ProgramState& state = program.state();
+  state.settings.mbtimeout = 0;
+  ConsoleCapture capture;
+
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(),
+           (QStringList{port + " connection succeeded", "Invalid argument- Code=0"}));
+  QVERIFY(state.connectstatus);
+  QVERIFY(state.ser->isOpen());
+  QVERIFY(state.master);
+  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
+  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+
+  capture.clear();
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), disconnected_lines(port));
+  QVERIFY(state.master->isClosed());
+}
+
+QTEST_MAIN(TestConnection)
+#include "test_connection.moc"
