@@ -1,0 +1,8 @@
+#!/bin/sh
+# Runs a program on a virtual X display; skips (exit code 77) where there is
+# no xvfb-run.
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "xvfb-run is not installed: no screenshots taken"
+  exit 77
+fi
+exec xvfb-run -a -s "-screen 0 1600x1000x24" "$@"

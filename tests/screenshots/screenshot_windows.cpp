@@ -1,0 +1,137 @@
+// Takes pictures of the program's windows as the operator sees them: the
+// main window alone, with the log view beside it, and the Properties,
+// Settings and About windows. Also checks that the main window shows its
+// Russian texts.
+//
+//   screenshot_windows <directory for the PNG files>
+// Exit code 0 when every picture was saved and every text matched.
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "app/console.h"
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "program_driver.h"
+#include "windows/about_box.h"
+#include "windows/log_view.h"
+#include "windows/properties_dialog.h"
+#include "windows/settings_dialog.h"
+
+namespace {
+
+struct ExpectedText {
+  const char* key;
+  const char* text;
+};
+
+// The main window's texts by element key, as the Russian table gives them.
+const ExpectedText main_window_texts[] = {
+    {"update", "Обновить"},          {"-CONNECT-", "Подключить"},
+    {"-VERSION-", "Прочитать"},      {"-READFLOW-", "Прочитать"},
+    {"-READVELOCITY-", "Прочитать"}, {"-READVOLUME-", "Прочитать"},
+    {"-READCOEFF_KQ-", "Прочитать"}, {"-READCOEFF_KF-", "Прочитать"},
+    {"-READDN-", "Прочитать"},       {"-READFIELDTYPE-", "Прочитать"},
+    {"-WRITECOEFF_KQ-", "Записать"}, {"-WRITECOEFF_KF-", "Записать"},
+    {"-WRITEDN-", "Записать"},       {"-WRITEFIELDTYPE-", "Записать"},
+    {"Read All", "Прочитать все"},   {"Exit", "Выход"},
+    {"-STATUSBAR2-", "Отключено"},   {"-NAMETEXT-", " "},
+    {"-VERTEXT-", "0.0.0"},          {"-SERTEXT-", "00000"},
+};
+
+// Waits until the window is on the screen and painted.
+void settle(QWidget* window) {
+  if (!QTest::qWaitForWindowExposed(window)) std::fprintf(stderr, "a window was not shown\n");
+  QTest::qWait(200);  // let the X server show what was painted
+}
+
+class Shots {
+ public:
+  explicit Shots(const QString& directory) : directory_(directory) {}
+
+  void save(const QPixmap& picture, const QString& name) {
+    const QString path = QDir(directory_).filePath(name + ".png");
+    if (picture.isNull() || !picture.save(path))
+      fail("could not save " + path);
+    else
+      std::fprintf(stderr, "saved %s\n", qPrintable(path));
+  }
+
+  // The screen's pixels in the rectangle the windows cover, frames included.
+  void save_screen(std::initializer_list<const QWidget*> windows, const QString& name) {
+    QRect area;
+    for (const QWidget* window : windows) area |= window->frameGeometry();
+    save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                      area.height()),
+         name);
+  }
+
+  // Photographs the modal window that `open` shows, then closes it.
+  void save_modal(const std::function<void()>& open, const QString& name) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [this, poll, name] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      settle(modal);
+      save_screen({modal}, name);
+      modal->close();
+    });
+    poll->start();
+    open();
+  }
+
+  void fail(const QString& why) {
+    std::fprintf(stderr, "FAIL: %s\n", qPrintable(why));
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  QString directory_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  Shots shots(argc > 1 ? argv[1] : ".");
+  clear_settings_store();
+
+  Program program;
+  program.start_up();
+  QWidget* mainwindow = program.mainwindow();
+  for (const ExpectedText& expected : main_window_texts) {
+    const QString shown = element_text(mainwindow, expected.key);
+    if (shown != QString::fromUtf8(expected.text))
+      shots.fail(QString("%1 shows '%2', not '%3'").arg(expected.key, shown, expected.text));
+  }
+  settle(mainwindow);
+  shots.save_screen({mainwindow}, "main_window");
+
+  program.state().settings.logviewmode = true;
+  logview(program);
+  console_line("Открываем порт /dev/ttyUSB0");
+  console_line("[01][03][10][10][00][02][C0][CE]");
+  console_line("Waiting for a confirmation...");
+  console_line("<01><03><04><41><48><00><00><C3><1B>");
+  console_line("Ошибка: Connection timed out");
+  show_pending_output();
+  settle(program.logwindow());
+  shots.save_screen({mainwindow, program.logwindow()}, "main_window_with_log_view");
+
+  shots.save_modal([&] { properties_window(program); }, "properties_dialog");
+  shots.save_modal([&] { settings_window(program); }, "settings_dialog");
+  shots.save_modal([&] { show_about_box(program); }, "about_box");
+  return shots.failed() ? 1 : 0;
+}
