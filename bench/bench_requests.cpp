@@ -34,7 +34,7 @@ double median(std::vector<double> values) {
 constexpr int kReadAllBytes = 4 * (8 + 9) + 4 * (8 + 7);
 
 bool connect_to(Program& program, const SimMeterProcess& meter) {
-  type_into(program, "-COMPORT-", meter.portPath());
+  choose_port(program, meter.portPath());
   press(program, "-CONNECT-");
   return program.state().connectstatus;
 }

@@ -1,5 +1,6 @@
 #include "program_driver.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -18,6 +19,14 @@ void press(Program& program, const QString& key) {
   QVERIFY2(button, qPrintable("no button " + key));
   QTest::mouseClick(button, Qt::LeftButton);
   program.dispatch_pending();
+}
+
+void choose_port(Program& program, const QString& name) {
+  auto* box = element<QComboBox>(program.mainwindow(), "-COMPORT-");
+  QVERIFY(box);
+  if (box->findText(name) < 0) box->addItem(name);
+  box->setCurrentText(name);
+  QCOMPARE(box->currentText(), name);
 }
 
 void type_into(Program& program, const QString& key, const QString& text) {

@@ -14,6 +14,9 @@ void clear_settings_store();
 
 // Clicks the button with this element key in the main window and dispatches.
 void press(Program& program, const QString& key);
+// Picks a name in the read-only port box, as the operator would after a
+// scan that listed it (the simulated meter's pseudo-terminal never is).
+void choose_port(Program& program, const QString& name);
 // Sets an element's text as the operator would type or choose it.
 void type_into(Program& program, const QString& key, const QString& text);
 QString text_of(Program& program, const QString& key);
