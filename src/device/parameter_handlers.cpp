@@ -1,11 +1,133 @@
 #include "device/parameter_handlers.h"
 
-void on_read_kq(Program&, const Event&) {}
-void on_write_kq(Program&, const Event&) {}
-void on_read_kf(Program&, const Event&) {}
-void on_write_kf(Program&, const Event&) {}
-void on_read_dn(Program&, const Event&) {}
-void on_write_dn(Program&, const Event&) {}
-void on_read_field_type(Program&, const Event&) {}
-void on_write_field_type(Program&, const Event&) {}
-void on_read_all(Program&, const Event&) {}
+#include <array>
+#include <string>
+
+#include "app/console.h"
+#include "app/elements.h"
+#include "device/encodings.h"
+#include "device/handler_guard.h"
+#include "device/register_map.h"
+
+namespace {
+
+// The events Read All posts, in the order they are handled.
+constexpr std::array<const char*, 7> read_values = {
+    "-READFLOW-",     "-READVELOCITY-", "-READVOLUME-",   "-READDN-",
+    "-READCOEFF_KQ-", "-READCOEFF_KF-", "-READFIELDTYPE-"};
+
+struct Coefficient {
+  const char* field;
+  int address;
+  const char* written;  // console line and status bar text of a confirmed write
+  // Kq reports every failure as "error number"; Kf only the range test and
+  // the rest as "Ошибка: <text>".
+  bool everyFailureIsErrorNumber;
+};
+
+constexpr Coefficient kq{"-COEFF_KQ-", reg::kCoeffKq, "Write Kq", true};
+constexpr Coefficient kf{"-COEFF_KF-", reg::kCoeffKf, "Write Kf", false};
+
+void report_write_failure(const Coefficient& c, const Failure& failure) {
+  if (c.everyFailureIsErrorNumber)
+    console_line("error number");
+  else
+    console_error(failure.text);
+}
+
+void confirm_write(Program& program, const char* text) {
+  console_line(text);
+  set_element_text(main_window(program), "-STATUSBAR-", text);
+}
+
+void read_coefficient(Program& program, const Event& event, const Coefficient& c) {
+  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return;
+  const auto words = meter->read(c.address, 1);
+  if (!words) return console_error(words.failure().text);
+  console_line(raw_value_line(words.value()));
+  set_element_text(main_window(program), c.field, qtext(coefficient_text(words.value()[0])));
+}
+
+void write_coefficient(Program& program, const Event& event, const Coefficient& c) {
+  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return;
+  const QString typed = event.values.value(c.field).toString();
+  console_line(typed.toStdString());
+  const auto scaled = scale_coefficient(typed.toStdString());
+  if (!scaled) return report_write_failure(c, scaled.failure());
+  console_line(std::to_string(scaled.value()));
+  // Checked before anything is sent, so a refused value costs no write enable.
+  if (!coefficient_in_range(scaled.value())) return console_line("error number");
+  const auto written = meter->writeParameter(c.address, static_cast<std::uint16_t>(scaled.value()));
+  if (!written) return report_write_failure(c, written.failure());
+  confirm_write(program, c.written);
+}
+
+}  // namespace
+
+void on_read_kq(Program& program, const Event& event) { read_coefficient(program, event, kq); }
+void on_write_kq(Program& program, const Event& event) { write_coefficient(program, event, kq); }
+void on_read_kf(Program& program, const Event& event) { read_coefficient(program, event, kf); }
+void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kf); }
+
+void on_read_dn(Program& program, const Event& event) {
+  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return;
+  const auto words = meter->read(reg::kDn, 1);
+  if (!words) return console_error(words.failure().text);
+  console_line(raw_value_line(words.value()));
+  const auto text = dn_text(words.value()[0]);
+  if (!text)
+    return console_error("DN с номером " + std::to_string(words.value()[0]) + " нет в таблице");
+  set_element_text(main_window(program), "-DNTYPE-", qtext(*text));
+}
+
+void on_write_dn(Program& program, const Event& event) {
+  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return;
+  // Looked up before anything is sent: a text outside the table must not
+  // leave the meter with a write enable and no parameter write.
+  const std::string typed = event.values.value("-DNTYPE-").toString().toStdString();
+  const auto index = dn_index(typed);
+  if (!index) return console_error("DN '" + typed + "' нет в таблице");
+  const auto written = meter->writeParameter(reg::kDn, static_cast<std::uint16_t>(*index));
+  if (!written) return console_error(written.failure().text);
+  confirm_write(program, "Write DN");
+}
+
+void on_read_field_type(Program& program, const Event& event) {
+  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return;
+  const auto words = meter->read(reg::kFieldType, 1);
+  if (!words) return console_error(words.failure().text);
+  // A value past the table is passed over without a word.
+  const auto row = field_type_row(words.value()[0]);
+  if (!row) return;
+  console_line(raw_value_line(words.value()));
+  QWidget* window = main_window(program);
+  set_element_text(window, "-FIELDTYPE-", qtext(row->name));
+  set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
+}
+
+void on_write_field_type(Program& program, const Event& event) {
+  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return;
+  QWidget* window = main_window(program);
+  // The box's own position of its current text, taken before any request; a
+  // typed text or an empty box has none, and then nothing is sent.
+  const int position = element_position(window, "-FIELDTYPE-");
+  const auto row = field_type_row(position);
+  if (!row) return console_error("тип поля не выбран из списка");
+  const auto written = meter->writeParameter(reg::kFieldType, static_cast<std::uint16_t>(position));
+  if (!written) return console_error(written.failure().text);
+  console_items({"Write Field Type:", row->name, row->frequency});
+  set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
+  set_element_text(window, "-STATUSBAR-", "Write field_type");
+}
+
+void on_read_all(Program& program, const Event&) {
+  if (!guard_passes(program, GuardReport::ShowDisconnect)) return;
+  console_line("Read All");
+  for (const char* name : read_values) program.queue().post(main_window(program), name);
+}

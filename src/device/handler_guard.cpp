@@ -1,0 +1,32 @@
+#include "device/handler_guard.h"
+
+#include "app/console.h"
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "language_dicts.h"
+#include "link/modbus_master.h"
+#include "link/serial_port.h"
+
+QWidget* main_window(Program& program) { return program.mainwindow(); }
+
+QString qtext(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool guard_passes(Program& program, GuardReport report) {
+  if (connection_guard(program.state().ser.get())) return true;
+  console_line("no connection");
+  if (report == GuardReport::ShowDisconnect)
+    set_element_text(main_window(program), "-STATUSBAR2-", qtext(l()["disconnect"]));
+  return false;
+}
+
+std::optional<MeterRequests> guarded_requests(Program& program, const Event& event,
+                                              GuardReport report) {
+  if (!guard_passes(program, report)) return std::nullopt;
+  ProgramState& state = program.state();
+  // The address box's value at this pass, not the stored setting: events
+  // that Read All posts each take the box as it is when they are handled.
+  const int slave = event.values.value("-MBADDRESS-").toInt();
+  return MeterRequests(state.master.get(), slave, state.settings.writeenable);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The start every device handler shares: the connection guard with its
+// report, and the requests to the slave that the event's address box shows.
+
+#include <optional>
+
+#include "app/program.h"
+#include "device/request_rules.h"
+
+// What a failed guard does besides the "no connection" line. The measurement
+// reads leave status bar 2 alone; every other device handler shows the
+// disconnect text there.
+enum class GuardReport { ConsoleOnly, ShowDisconnect };
+
+// The requests for this event, or none when the port is not open (the guard's
+// report is then written).
+std::optional<MeterRequests> guarded_requests(Program& program, const Event& event,
+                                              GuardReport report);
+
+// The guard alone, for Read All which sends nothing itself.
+bool guard_passes(Program& program, GuardReport report);
+
+// The main window, where every device handler shows its results.
+QWidget* main_window(Program& program);
+
+// std::string to the widgets' text type.
+QString qtext(std::string_view text);
