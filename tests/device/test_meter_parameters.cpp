@@ -1,0 +1,423 @@
+// The parameter reads and writes and Read All against the simulated meter.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "app/elements.h"
+#include "device/register_map.h"
+#include "meter_session.h"
+
+namespace {
+
+constexpr int kCode = PROGRAMM_WRITE_ENABLE;
+
+QStringList enabled_write(int address, int value) {
+  return {write_request(1, reg::kWriteEnable, kCode), write_request(1, address, value)};
+}
+
+// Fields a parameter read may set, filled with a marker beforehand so that
+// "left alone" can be told from "set".
+const QStringList kParameterFields = {"-COEFF_KQ-", "-COEFF_KF-", "-DNTYPE-", "-FIELDTYPE-",
+                                      "-FIELDTYPE_HZ-"};
+
+void set_spin(MeterSession& session, const QString& key, int value) {
+  element<QSpinBox>(session.program().mainwindow(), key)->setValue(value);
+}
+
+}  // namespace
+
+class TestMeterParameters : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void coefficient_writes_data();
+  void coefficient_writes();
+  void written_coefficient_reads_back_exactly();
+  void table_writes_data();
+  void table_writes();
+  void field_type_write_ignores_a_stale_choice();
+  void parameter_reads_data();
+  void parameter_reads();
+  void write_failures_data();
+  void write_failures();
+  void write_enable_code_from_settings();
+  void address_box_at_each_press();
+  void read_all();
+  void read_all_takes_no_stale_answer();
+  void write_not_confirmed_by_a_stale_echo();
+};
+
+void TestMeterParameters::coefficient_writes_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("console");
+  QTest::addColumn<QStringList>("requests");
+
+  const QString kq = "-WRITECOEFF_KQ-", kf = "-WRITECOEFF_KF-";
+  const QString kqField = "-COEFF_KQ-", kfField = "-COEFF_KF-";
+  // Scaled as the decimal typed, not through a binary double: 0.57 stores
+  // 5700 and 1.005 stores 10050.
+  QTest::newRow("kq 0.57 exact") << kq << kqField << "0.57"
+                                 << QStringList{"0.57", "5700", "Write Kq"}
+                                 << enabled_write(reg::kCoeffKq, 5700);
+  QTest::newRow("kq 1.005 exact") << kq << kqField << "1.005"
+                                  << QStringList{"1.005", "10050", "Write Kq"}
+                                  << enabled_write(reg::kCoeffKq, 10050);
+  QTest::newRow("kq 0") << kq << kqField << "0" << QStringList{"0", "0", "Write Kq"}
+                        << enabled_write(reg::kCoeffKq, 0);
+  QTest::newRow("kq top of range") << kq << kqField << "5.9999"
+                                   << QStringList{"5.9999", "59999", "Write Kq"}
+                                   << enabled_write(reg::kCoeffKq, 59999);
+  QTest::newRow("kq cut toward zero") << kq << kqField << "5.99999"
+                                      << QStringList{"5.99999", "59999", "Write Kq"}
+                                      << enabled_write(reg::kCoeffKq, 59999);
+  QTest::newRow("kq tiny negative") << kq << kqField << "-0.00001"
+                                    << QStringList{"-0.00001", "0", "Write Kq"}
+                                    << enabled_write(reg::kCoeffKq, 0);
+  QTest::newRow("kq blanks and exponent") << kq << kqField << " 1.2e-1 "
+                                          << QStringList{" 1.2e-1 ", "1200", "Write Kq"}
+                                          << enabled_write(reg::kCoeffKq, 1200);
+  QTest::newRow("kq above range") << kq << kqField << "6"
+                                  << QStringList{"6", "60000", "error number"} << QStringList{};
+  QTest::newRow("kq below range") << kq << kqField << "-0.0001"
+                                  << QStringList{"-0.0001", "-1", "error number"}
+                                  << QStringList{};
+  QTest::newRow("kq not a number") << kq << kqField << "abc"
+                                   << QStringList{"abc", "error number"} << QStringList{};
+  QTest::newRow("kq empty") << kq << kqField << "" << QStringList{"", "error number"}
+                            << QStringList{};
+  QTest::newRow("kf 1.2345") << kf << kfField << "1.2345"
+                             << QStringList{"1.2345", "12345", "Write Kf"}
+                             << enabled_write(reg::kCoeffKf, 12345);
+  QTest::newRow("kf 0.57 exact") << kf << kfField << "0.57"
+                                 << QStringList{"0.57", "5700", "Write Kf"}
+                                 << enabled_write(reg::kCoeffKf, 5700);
+  QTest::newRow("kf above range") << kf << kfField << "6"
+                                  << QStringList{"6", "60000", "error number"} << QStringList{};
+  QTest::newRow("kf not a number") << kf << kfField << "abc"
+                                   << QStringList{"abc", "Ошибка: *"} << QStringList{};
+  QTest::newRow("kf decimal comma") << kf << kfField << "1,5"
+                                    << QStringList{"1,5", "Ошибка: *"} << QStringList{};
+}
+
+void TestMeterParameters::coefficient_writes() {
+  QFETCH(QString, button);
+  QFETCH(QString, field);
+  QFETCH(QString, typed);
+  QFETCH(QStringList, console);
+  QFETCH(QStringList, requests);
+
+  MeterSession session;
+  REQUIRE_READY(session);
+  session.type(field, typed);
+  session.type("-STATUSBAR-", "before");
+  session.press(button);
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), requests);
+  QCOMPARE(session.text("-STATUSBAR-"), requests.isEmpty() ? QString("before") : console.last());
+  QCOMPARE(session.text(field), typed);
+}
+
+void TestMeterParameters::written_coefficient_reads_back_exactly() {
+  MeterSession session;
+  REQUIRE_READY(session);
+  session.type("-COEFF_KQ-", "0.57");
+  session.press("-WRITECOEFF_KQ-");
+  session.type("-COEFF_KQ-", "");
+  session.press("-READCOEFF_KQ-");
+
+  QCOMPARE(session.finishConsole(), (QStringList{"0.57", "5700", "Write Kq", "[5700]"}));
+  QCOMPARE(session.text("-COEFF_KQ-"), QString("0.57"));
+}
+
+void TestMeterParameters::table_writes_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<QStringList>("console");
+  QTest::addColumn<QStringList>("requests");
+  QTest::addColumn<QString>("frequency");
+
+  const QString dn = "-WRITEDN-", ft = "-WRITEFIELDTYPE-";
+  QTest::newRow("dn 100") << dn << "-DNTYPE-" << "100" << QStringList{"Write DN"}
+                          << enabled_write(reg::kDn, 14) << "";
+  QTest::newRow("dn first") << dn << "-DNTYPE-" << "3" << QStringList{"Write DN"}
+                            << enabled_write(reg::kDn, 0) << "";
+  QTest::newRow("dn last") << dn << "-DNTYPE-" << "1200" << QStringList{"Write DN"}
+                           << enabled_write(reg::kDn, 30) << "";
+  // A text outside the table sends nothing, not even the write enable.
+  QTest::newRow("dn typed 101") << dn << "-DNTYPE-" << "101" << QStringList{"Ошибка: *"}
+                                << QStringList{} << "";
+  QTest::newRow("dn nothing chosen") << dn << "-DNTYPE-" << "" << QStringList{"Ошибка: *"}
+                                     << QStringList{} << "";
+  QTest::newRow("dn not whole text") << dn << "-DNTYPE-" << "100 " << QStringList{"Ошибка: *"}
+                                     << QStringList{} << "";
+  QTest::newRow("field type Type3")
+      << ft << "-FIELDTYPE-" << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
+      << enabled_write(reg::kFieldType, 2) << "2.083 Hz";
+  QTest::newRow("field type Type1")
+      << ft << "-FIELDTYPE-" << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
+      << enabled_write(reg::kFieldType, 0) << "3.125 Hz";
+  QTest::newRow("field type typed") << ft << "-FIELDTYPE-" << "Type9"
+                                    << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("field type nothing chosen") << ft << "-FIELDTYPE-" << ""
+                                             << QStringList{"Ошибка: *"} << QStringList{} << "";
+}
+
+void TestMeterParameters::table_writes() {
+  QFETCH(QString, button);
+  QFETCH(QString, box);
+  QFETCH(QString, chosen);
+  QFETCH(QStringList, console);
+  QFETCH(QStringList, requests);
+  QFETCH(QString, frequency);
+
+  MeterSession session;
+  REQUIRE_READY(session);
+  session.type(box, chosen);
+  session.type("-STATUSBAR-", "before");
+  session.press(button);
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), requests);
+  const QString written = button == "-WRITEDN-" ? "Write DN" : "Write field_type";
+  QCOMPARE(session.text("-STATUSBAR-"), requests.isEmpty() ? QString("before") : written);
+  QCOMPARE(session.text("-FIELDTYPE_HZ-"), frequency);
+  QCOMPARE(session.text(box), chosen);
+}
+
+void TestMeterParameters::field_type_write_ignores_a_stale_choice() {
+  MeterSession session;
+  REQUIRE_READY(session);
+  // The operator picks Type2 and then types over it: the box keeps its old
+  // index while its text is no longer one of its choices.
+  auto* box = element<QComboBox>(session.program().mainwindow(), "-FIELDTYPE-");
+  box->setCurrentIndex(1);
+  QTest::keyClicks(box->lineEdit(), "x");
+  QCOMPARE(box->currentText(), QString("Type2x"));
+  session.press("-WRITEFIELDTYPE-");
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"Ошибка: *"}), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), QStringList{});
+  QCOMPARE(session.text("-FIELDTYPE_HZ-"), QString());
+}
+
+void TestMeterParameters::parameter_reads_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("address");
+  QTest::addColumn<int>("value");
+  QTest::addColumn<QStringList>("console");
+  // Expected texts of the parameter fields; the rest keep "typed".
+  QTest::addColumn<QStringList>("changed");
+
+  QTest::newRow("kq") << "-READCOEFF_KQ-" << reg::kCoeffKq << 12345 << QStringList{"[12345]"}
+                      << QStringList{"-COEFF_KQ-", "1.2345"};
+  QTest::newRow("kq above the write range") << "-READCOEFF_KQ-" << reg::kCoeffKq << 65535
+                                            << QStringList{"[65535]"}
+                                            << QStringList{"-COEFF_KQ-", "6.5535"};
+  QTest::newRow("kq whole") << "-READCOEFF_KQ-" << reg::kCoeffKq << 10000
+                            << QStringList{"[10000]"} << QStringList{"-COEFF_KQ-", "1"};
+  QTest::newRow("kf") << "-READCOEFF_KF-" << reg::kCoeffKf << 5000 << QStringList{"[5000]"}
+                      << QStringList{"-COEFF_KF-", "0.5"};
+  QTest::newRow("kf zero") << "-READCOEFF_KF-" << reg::kCoeffKf << 0 << QStringList{"[0]"}
+                           << QStringList{"-COEFF_KF-", "0"};
+  QTest::newRow("dn 100") << "-READDN-" << reg::kDn << 14 << QStringList{"[14]"}
+                          << QStringList{"-DNTYPE-", "100"};
+  QTest::newRow("dn last") << "-READDN-" << reg::kDn << 30 << QStringList{"[30]"}
+                           << QStringList{"-DNTYPE-", "1200"};
+  QTest::newRow("dn past the table") << "-READDN-" << reg::kDn << 31
+                                     << QStringList{"[31]", "Ошибка: *"} << QStringList{};
+  QTest::newRow("field type 1") << "-READFIELDTYPE-" << reg::kFieldType << 1
+                                << QStringList{"[1]"}
+                                << QStringList{"-FIELDTYPE-", "Type2", "-FIELDTYPE_HZ-",
+                                               "2.500 Hz"};
+  QTest::newRow("field type 3 passed over") << "-READFIELDTYPE-" << reg::kFieldType << 3
+                                            << QStringList{} << QStringList{};
+  QTest::newRow("field type 7 passed over") << "-READFIELDTYPE-" << reg::kFieldType << 7
+                                            << QStringList{} << QStringList{};
+}
+
+void TestMeterParameters::parameter_reads() {
+  QFETCH(QString, button);
+  QFETCH(int, address);
+  QFETCH(int, value);
+  QFETCH(QStringList, console);
+  QFETCH(QStringList, changed);
+
+  MeterSession session(pins({{address, value}}));
+  REQUIRE_READY(session);
+  for (const QString& field : kParameterFields) session.type(field, "typed");
+  session.press(button);
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), QStringList{read_request(1, address, 1)});
+  for (const QString& field : kParameterFields) {
+    const qsizetype at = changed.indexOf(field);
+    QCOMPARE(session.text(field), at >= 0 ? changed[at + 1] : QString("typed"));
+  }
+}
+
+void TestMeterParameters::write_failures_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("meterArguments");
+  QTest::addColumn<QStringList>("console");
+  QTest::addColumn<QStringList>("requests");
+
+  const QStringList enableOnly = {write_request(1, reg::kWriteEnable, kCode)};
+  QTest::newRow("kq silent meter") << "-WRITECOEFF_KQ-" << "-COEFF_KQ-" << "1"
+                                   << QStringList{"--silent"}
+                                   << QStringList{"1", "10000", "error number"} << enableOnly;
+  QTest::newRow("kf silent meter") << "-WRITECOEFF_KF-" << "-COEFF_KF-" << "1"
+                                   << QStringList{"--silent"}
+                                   << QStringList{"1", "10000", "Ошибка: *"} << enableOnly;
+  QTest::newRow("kq enable refused") << "-WRITECOEFF_KQ-" << "-COEFF_KQ-" << "1"
+                                     << QStringList{"--exception", "3@63"}
+                                     << QStringList{"1", "10000", "error number"} << enableOnly;
+  QTest::newRow("kq parameter refused")
+      << "-WRITECOEFF_KQ-" << "-COEFF_KQ-" << "1" << QStringList{"--exception", "4@28"}
+      << QStringList{"1", "10000", "error number"} << enabled_write(reg::kCoeffKq, 10000);
+  QTest::newRow("kf parameter refused")
+      << "-WRITECOEFF_KF-" << "-COEFF_KF-" << "1" << QStringList{"--exception", "4@31"}
+      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(reg::kCoeffKf, 10000);
+  QTest::newRow("dn parameter refused")
+      << "-WRITEDN-" << "-DNTYPE-" << "100" << QStringList{"--exception", "4@3"}
+      << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14);
+  QTest::newRow("field type enable refused")
+      << "-WRITEFIELDTYPE-" << "-FIELDTYPE-" << "Type2" << QStringList{"--exception", "3@63"}
+      << QStringList{"Ошибка: *"} << enableOnly;
+}
+
+void TestMeterParameters::write_failures() {
+  QFETCH(QString, button);
+  QFETCH(QString, box);
+  QFETCH(QString, typed);
+  QFETCH(QStringList, meterArguments);
+  QFETCH(QStringList, console);
+  QFETCH(QStringList, requests);
+
+  MeterSession session(meterArguments);
+  REQUIRE_READY(session);
+  session.type(box, typed);
+  session.type("-STATUSBAR-", "before");
+  session.type("-FIELDTYPE_HZ-", "before");
+  session.press(button);
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), requests);
+  QCOMPARE(session.text("-STATUSBAR-"), QString("before"));
+  QCOMPARE(session.text("-FIELDTYPE_HZ-"), QString("before"));
+}
+
+void TestMeterParameters::write_enable_code_from_settings() {
+  MeterSession session({"--write-enable", "4660"});
+  REQUIRE_READY(session);
+  session.state().settings.writeenable = 4660;
+  session.type("-DNTYPE-", "100");
+  session.press("-WRITEDN-");
+
+  // The code goes to the meter and never to the console.
+  QCOMPARE(session.finishConsole(), QStringList{"Write DN"});
+  QCOMPARE(session.requests(), (QStringList{write_request(1, reg::kWriteEnable, 4660),
+                                            write_request(1, reg::kDn, 14)}));
+}
+
+void TestMeterParameters::address_box_at_each_press() {
+  MeterSession session({"--slave", "7"});
+  REQUIRE_READY(session);
+  set_spin(session, "-MBADDRESS-", 7);
+  session.type("-COEFF_KQ-", "1");
+  session.press("-WRITECOEFF_KQ-");
+  set_spin(session, "-MBADDRESS-", 12);
+  session.press("-READDN-");  // nobody answers slave 12
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"1", "10000", "Write Kq", "Ошибка: *"}),
+           qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(),
+           (QStringList{write_request(7, reg::kWriteEnable, kCode),
+                        write_request(7, reg::kCoeffKq, 10000), read_request(12, reg::kDn, 1)}));
+  QCOMPARE(session.state().settings.mbaddress, 1);
+}
+
+namespace {
+
+// A meter whose every register that Read All asks for is pinned.
+const QList<QPair<int, int>> kReadAllPins = {
+    {4112, 16712}, {4113, 0},       {4114, 16464},          {4115, 0},
+    {4120, 0},     {4121, 1234},    {4122, 16128},          {4123, 0},
+    {reg::kDn, 14}, {reg::kCoeffKq, 5700}, {reg::kCoeffKf, 12345}, {reg::kFieldType, 1}};
+
+const QStringList kReadAllRequests = {
+    read_request(1, reg::kFlowRate, 2),       read_request(1, reg::kFlowVelocity, 2),
+    read_request(1, reg::kVolumeInteger, 2),  read_request(1, reg::kVolumeFraction, 2),
+    read_request(1, reg::kDn, 1),             read_request(1, reg::kCoeffKq, 1),
+    read_request(1, reg::kCoeffKf, 1),        read_request(1, reg::kFieldType, 1)};
+
+// The fields after Read All, flow rate aside.
+const QList<QPair<QString, QString>> kReadAllFields = {
+    {"-VELOCITY-", "3.2500"}, {"-VOLUME-", "1234.50"},    {"-DNTYPE-", "100"},
+    {"-COEFF_KQ-", "0.57"},   {"-COEFF_KF-", "1.2345"},   {"-FIELDTYPE-", "Type2"},
+    {"-FIELDTYPE_HZ-", "2.500 Hz"}};
+
+}  // namespace
+
+void TestMeterParameters::read_all() {
+  MeterSession session(pins(kReadAllPins));
+  REQUIRE_READY(session);
+  session.press("Read All");
+
+  QCOMPARE(session.finishConsole(), (QStringList{"Read All", "12.5", "3.25", "1234.5", "[14]",
+                                                 "[5700]", "[12345]", "[1]"}));
+  QCOMPARE(session.requests(), kReadAllRequests);
+  QCOMPARE(session.text("-FLOW-"), QString("12.500000"));
+  for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);
+}
+
+void TestMeterParameters::read_all_takes_no_stale_answer() {
+  // The flow answer comes after the response timeout, while the next request
+  // is under way; it must be taken for none of the later reads.
+  MeterSession session(pins(kReadAllPins) + QStringList{"--late", "1500@4112"});
+  REQUIRE_READY(session);
+  session.press("Read All");
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *", "3.25", "1234.5", "[14]", "[5700]",
+                               "[12345]", "[1]"}),
+           qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), kReadAllRequests);
+  QCOMPARE(session.text("-FLOW-"), QString());
+  for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);
+}
+
+void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {
+  // The first write enable is echoed after the timeout, exactly as the second
+  // write enable's confirmation would look.
+  MeterSession session({"--late", "1500@63"});
+  REQUIRE_READY(session);
+  session.type("-STATUSBAR-", "before");
+  session.type("-COEFF_KQ-", "1");
+  session.press("-WRITECOEFF_KQ-");
+  session.type("-COEFF_KF-", "2");
+  session.press("-WRITECOEFF_KF-");
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"1", "10000", "error number", "2", "20000", "Ошибка: *"}),
+           qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), (QStringList{write_request(1, reg::kWriteEnable, kCode),
+                                            write_request(1, reg::kWriteEnable, kCode)}));
+  QCOMPARE(session.text("-STATUSBAR-"), QString("before"));
+}
+
+QTEST_MAIN(TestMeterParameters)
+#include "test_meter_parameters.moc"

@@ -1,0 +1,154 @@
+// The identification and measurement reads against the simulated meter.
+
+#include <QtTest>
+
+#include "device/register_map.h"
+#include "meter_session.h"
+
+namespace {
+
+bool has_error_line(const QStringList& lines) {
+  for (const QString& line : lines)
+    if (line.startsWith("Ошибка: ")) return true;
+  return false;
+}
+
+}  // namespace
+
+class TestMeterReads : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void measurement_decodings_data();
+  void measurement_decodings();
+  void identification_data();
+  void identification();
+  void serial_number_timeout_is_logged_not_reported();
+  void second_volume_request_refused();
+};
+
+void TestMeterReads::measurement_decodings_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QStringList>("meterArguments");
+  QTest::addColumn<QString>("consoleLine");
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("fieldText");
+  QTest::addColumn<QStringList>("requests");
+
+  const QStringList flowRequest = {read_request(1, reg::kFlowRate, 2)};
+  const QStringList volumeRequests = {read_request(1, reg::kVolumeInteger, 2),
+                                      read_request(1, reg::kVolumeFraction, 2)};
+  QTest::newRow("flow 12.5") << "-READFLOW-" << pins({{4112, 16712}, {4113, 0}}) << "12.5"
+                             << "-FLOW-" << "12.500000" << flowRequest;
+  QTest::newRow("flow widened single") << "-READFLOW-" << pins({{4112, 16286}, {4113, 1618}})
+                                       << "1.2345678806304932" << "-FLOW-" << "1.234568"
+                                       << flowRequest;
+  QTest::newRow("flow words not swapped") << "-READFLOW-" << pins({{4112, 0}, {4113, 16712}})
+                                          << "2.3418499935796343e-41" << "-FLOW-"
+                                          << "0.000000" << flowRequest;
+  QTest::newRow("velocity") << "-READVELOCITY-" << pins({{4114, 16464}, {4115, 0}}) << "3.25"
+                            << "-VELOCITY-" << "3.2500"
+                            << QStringList{read_request(1, reg::kFlowVelocity, 2)};
+  QTest::newRow("volume") << "-READVOLUME-"
+                          << pins({{4120, 0}, {4121, 1234}, {4122, 16128}, {4123, 0}})
+                          << "1234.5" << "-VOLUME-" << "1234.50" << volumeRequests;
+  QTest::newRow("volume negative integer part")
+      << "-READVOLUME-" << pins({{4120, 65535}, {4121, 65535}, {4122, 16000}, {4123, 0}})
+      << "-0.75" << "-VOLUME-" << "-0.75" << volumeRequests;
+  QTest::newRow("volume high word counts") << "-READVOLUME-"
+                                           << pins({{4120, 1}, {4121, 0}, {4122, 0}, {4123, 0}})
+                                           << "65536" << "-VOLUME-" << "65536.00"
+                                           << volumeRequests;
+}
+
+void TestMeterReads::measurement_decodings() {
+  QFETCH(QString, button);
+  QFETCH(QStringList, meterArguments);
+  QFETCH(QString, consoleLine);
+  QFETCH(QString, field);
+  QFETCH(QString, fieldText);
+  QFETCH(QStringList, requests);
+
+  MeterSession session(meterArguments);
+  REQUIRE_READY(session);
+  const QString statusBar2 = session.text("-STATUSBAR2-");
+  session.press(button);
+
+  QCOMPARE(session.finishConsole(), QStringList{consoleLine});
+  QCOMPARE(session.text(field), fieldText);
+  QCOMPARE(session.requests(), requests);
+  QCOMPARE(session.text("-STATUSBAR2-"), statusBar2);
+}
+
+void TestMeterReads::identification_data() {
+  QTest::addColumn<int>("version");
+  QTest::addColumn<int>("serial");
+  QTest::addColumn<QStringList>("console");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("versionText");
+
+  QTest::newRow("named") << 10602 << 1234 << QStringList{"[10602]", "01.06.02", "[1234]"}
+                         << "Virdal-K" << "01.06.02";
+  QTest::newRow("at the limit") << 10600 << 7 << QStringList{"[10600]", "01.06.00", "[7]"}
+                                << "" << "01.06.00";
+  QTest::newRow("just above") << 10601 << 0 << QStringList{"[10601]", "01.06.01", "[0]"}
+                              << "Virdal-K" << "01.06.01";
+  QTest::newRow("largest") << 65535 << 65535 << QStringList{"[65535]", "06.55.35", "[65535]"}
+                           << "Virdal-K" << "06.55.35";
+}
+
+void TestMeterReads::identification() {
+  QFETCH(int, version);
+  QFETCH(int, serial);
+  QFETCH(QStringList, console);
+  QFETCH(QString, name);
+  QFETCH(QString, versionText);
+
+  MeterSession session(pins({{reg::kSwVersion, version}, {reg::kSerialNumber, serial}}));
+  REQUIRE_READY(session);
+  // Whatever an earlier read left in the name field is replaced or emptied.
+  session.type("-NAMETEXT-", "Virdal-K?");
+  session.press("-VERSION-");
+
+  QCOMPARE(session.finishConsole(), console);
+  QCOMPARE(session.text("-NAMETEXT-"), name);
+  QCOMPARE(session.text("-VERTEXT-"), versionText);
+  QCOMPARE(session.text("-SERTEXT-"), QString::number(serial));
+  QCOMPARE(session.requests(), (QStringList{read_request(1, reg::kSwVersion, 1),
+                                            read_request(1, reg::kSerialNumber, 1)}));
+}
+
+void TestMeterReads::serial_number_timeout_is_logged_not_reported() {
+  MeterSession session(pins({{reg::kSwVersion, 10602}, {reg::kSerialNumber, 1234}}) +
+                       QStringList{"--silent@53"});
+  REQUIRE_READY(session);
+  session.press("-VERSION-");
+
+  const QStringList lines = session.finishConsole();
+  QCOMPARE(lines.mid(0, 2), (QStringList{"[10602]", "01.06.02"}));
+  // The failure goes to the Modbus layer's logger as an information record:
+  // its text alone, and no "Ошибка: " line.
+  QCOMPARE(lines.size(), 3);
+  QVERIFY2(!lines[2].isEmpty() && !has_error_line(lines), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.text("-NAMETEXT-"), QString("Virdal-K"));
+  QCOMPARE(session.text("-VERTEXT-"), QString("01.06.02"));
+  QCOMPARE(session.text("-SERTEXT-"), QString("00000"));
+}
+
+void TestMeterReads::second_volume_request_refused() {
+  MeterSession session(pins({{4120, 0}, {4121, 5}, {4122, 0}, {4123, 0}}) +
+                       QStringList{"--exception", "4@4122"});
+  REQUIRE_READY(session);
+  session.type("-VOLUME-", "old");
+  session.press("-READVOLUME-");
+
+  const QStringList lines = session.finishConsole();
+  QCOMPARE(lines.size(), 1);
+  QVERIFY2(lines[0].startsWith("Ошибка: "), qPrintable(lines[0]));
+  QCOMPARE(session.text("-VOLUME-"), QString("old"));
+  QCOMPARE(session.requests(), (QStringList{read_request(1, reg::kVolumeInteger, 2),
+                                            read_request(1, reg::kVolumeFraction, 2)}));
+}
+
+QTEST_MAIN(TestMeterReads)
+#include "test_meter_reads.moc"
