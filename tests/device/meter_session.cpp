@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "app/elements.h"
+#include "app/main_window.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
 
@@ -46,9 +47,7 @@ void MeterSession::connect() {
 
 void MeterSession::press(const QString& key) { ::press(program_, key); }
 
-void MeterSession::type(const QString& key, const QString& text) {
-  type_into(program_, key, text);
-}
+void MeterSession::type(const QString& key, const QString& text) { type_into(program_, key, text); }
 
 QString MeterSession::text(const QString& key) { return text_of(program_, key); }
 
@@ -77,8 +76,8 @@ bool lines_match(const QStringList& actual, const QStringList& expected) {
   if (actual.size() != expected.size()) return false;
   for (qsizetype i = 0; i < actual.size(); ++i) {
     const QString& want = expected[i];
-    const bool matches = want.endsWith('*') ? actual[i].startsWith(want.chopped(1))
-                                            : actual[i] == want;
+    const bool matches =
+        want.endsWith('*') ? actual[i].startsWith(want.chopped(1)) : actual[i] == want;
     if (!matches) return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "device/request_rules.h"
+#include "link/modbus_master.h"
 #include "meter_session.h"
 
 namespace {
@@ -37,10 +38,10 @@ void TestMeterGuard::no_connection_data() {
   QTest::addColumn<bool>("portWasOpen");
 
   const QList<QPair<QString, bool>> handlers = {
-      {"-VERSION-", true},         {"-READFLOW-", false},       {"-READVELOCITY-", false},
-      {"-READVOLUME-", false},     {"-READCOEFF_KQ-", true},    {"-WRITECOEFF_KQ-", true},
-      {"-READCOEFF_KF-", true},    {"-WRITECOEFF_KF-", true},   {"-READDN-", true},
-      {"-WRITEDN-", true},         {"-READFIELDTYPE-", true},   {"-WRITEFIELDTYPE-", true},
+      {"-VERSION-", true},      {"-READFLOW-", false},     {"-READVELOCITY-", false},
+      {"-READVOLUME-", false},  {"-READCOEFF_KQ-", true},  {"-WRITECOEFF_KQ-", true},
+      {"-READCOEFF_KF-", true}, {"-WRITECOEFF_KF-", true}, {"-READDN-", true},
+      {"-WRITEDN-", true},      {"-READFIELDTYPE-", true}, {"-WRITEFIELDTYPE-", true},
       {"Read All", true}};
   for (const auto& [button, showsDisconnect] : handlers) {
     QTest::addRow("%s never opened", qPrintable(button)) << button << showsDisconnect << false;
@@ -53,8 +54,8 @@ void TestMeterGuard::no_connection() {
   QFETCH(bool, showsDisconnect);
   QFETCH(bool, portWasOpen);
 
-  MeterSession session({}, portWasOpen ? MeterSession::Line::Connected
-                                       : MeterSession::Line::NotConnected);
+  MeterSession session(
+      {}, portWasOpen ? MeterSession::Line::Connected : MeterSession::Line::NotConnected);
   REQUIRE_READY(session);
   if (portWasOpen) session.press("-CONNECT-");  // disconnect
   fill_valid_inputs(session);
@@ -78,8 +79,7 @@ void TestMeterGuard::port_open_without_master_data() {
   for (const char* read : {"-READFLOW-", "-READVELOCITY-", "-READVOLUME-", "-READCOEFF_KQ-",
                            "-READCOEFF_KF-", "-READDN-", "-READFIELDTYPE-"})
     QTest::newRow(read) << read << QStringList{kNoMaster};
-  QTest::newRow("kq write") << "-WRITECOEFF_KQ-"
-                            << QStringList{"1", "10000", "error number"};
+  QTest::newRow("kq write") << "-WRITECOEFF_KQ-" << QStringList{"1", "10000", "error number"};
   QTest::newRow("kf write") << "-WRITECOEFF_KF-" << QStringList{"1", "10000", kNoMaster};
   QTest::newRow("dn write") << "-WRITEDN-" << QStringList{kNoMaster};
   QTest::newRow("field type write") << "-WRITEFIELDTYPE-" << QStringList{kNoMaster};

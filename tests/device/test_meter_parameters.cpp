@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "app/elements.h"
+#include "app/main_window.h"
 #include "device/register_map.h"
 #include "meter_session.h"
 
@@ -68,25 +69,24 @@ void TestMeterParameters::coefficient_writes_data() {
                                   << enabled_write(reg::kCoeffKq, 10050);
   QTest::newRow("kq 0") << kq << kqField << "0" << QStringList{"0", "0", "Write Kq"}
                         << enabled_write(reg::kCoeffKq, 0);
-  QTest::newRow("kq top of range") << kq << kqField << "5.9999"
-                                   << QStringList{"5.9999", "59999", "Write Kq"}
-                                   << enabled_write(reg::kCoeffKq, 59999);
-  QTest::newRow("kq cut toward zero") << kq << kqField << "5.99999"
-                                      << QStringList{"5.99999", "59999", "Write Kq"}
-                                      << enabled_write(reg::kCoeffKq, 59999);
-  QTest::newRow("kq tiny negative") << kq << kqField << "-0.00001"
-                                    << QStringList{"-0.00001", "0", "Write Kq"}
-                                    << enabled_write(reg::kCoeffKq, 0);
-  QTest::newRow("kq blanks and exponent") << kq << kqField << " 1.2e-1 "
-                                          << QStringList{" 1.2e-1 ", "1200", "Write Kq"}
-                                          << enabled_write(reg::kCoeffKq, 1200);
+  QTest::newRow("kq top of range")
+      << kq << kqField << "5.9999" << QStringList{"5.9999", "59999", "Write Kq"}
+      << enabled_write(reg::kCoeffKq, 59999);
+  QTest::newRow("kq cut toward zero")
+      << kq << kqField << "5.99999" << QStringList{"5.99999", "59999", "Write Kq"}
+      << enabled_write(reg::kCoeffKq, 59999);
+  QTest::newRow("kq tiny negative")
+      << kq << kqField << "-0.00001" << QStringList{"-0.00001", "0", "Write Kq"}
+      << enabled_write(reg::kCoeffKq, 0);
+  QTest::newRow("kq blanks and exponent")
+      << kq << kqField << " 1.2e-1 " << QStringList{" 1.2e-1 ", "1200", "Write Kq"}
+      << enabled_write(reg::kCoeffKq, 1200);
   QTest::newRow("kq above range") << kq << kqField << "6"
                                   << QStringList{"6", "60000", "error number"} << QStringList{};
   QTest::newRow("kq below range") << kq << kqField << "-0.0001"
-                                  << QStringList{"-0.0001", "-1", "error number"}
-                                  << QStringList{};
-  QTest::newRow("kq not a number") << kq << kqField << "abc"
-                                   << QStringList{"abc", "error number"} << QStringList{};
+                                  << QStringList{"-0.0001", "-1", "error number"} << QStringList{};
+  QTest::newRow("kq not a number")
+      << kq << kqField << "abc" << QStringList{"abc", "error number"} << QStringList{};
   QTest::newRow("kq empty") << kq << kqField << "" << QStringList{"", "error number"}
                             << QStringList{};
   QTest::newRow("kf 1.2345") << kf << kfField << "1.2345"
@@ -97,10 +97,10 @@ void TestMeterParameters::coefficient_writes_data() {
                                  << enabled_write(reg::kCoeffKf, 5700);
   QTest::newRow("kf above range") << kf << kfField << "6"
                                   << QStringList{"6", "60000", "error number"} << QStringList{};
-  QTest::newRow("kf not a number") << kf << kfField << "abc"
-                                   << QStringList{"abc", "Ошибка: *"} << QStringList{};
-  QTest::newRow("kf decimal comma") << kf << kfField << "1,5"
-                                    << QStringList{"1,5", "Ошибка: *"} << QStringList{};
+  QTest::newRow("kf not a number")
+      << kf << kfField << "abc" << QStringList{"abc", "Ошибка: *"} << QStringList{};
+  QTest::newRow("kf decimal comma")
+      << kf << kfField << "1,5" << QStringList{"1,5", "Ошибка: *"} << QStringList{};
 }
 
 void TestMeterParameters::coefficient_writes() {
@@ -144,29 +144,31 @@ void TestMeterParameters::table_writes_data() {
   QTest::addColumn<QString>("frequency");
 
   const QString dn = "-WRITEDN-", ft = "-WRITEFIELDTYPE-";
-  QTest::newRow("dn 100") << dn << "-DNTYPE-" << "100" << QStringList{"Write DN"}
-                          << enabled_write(reg::kDn, 14) << "";
-  QTest::newRow("dn first") << dn << "-DNTYPE-" << "3" << QStringList{"Write DN"}
-                            << enabled_write(reg::kDn, 0) << "";
-  QTest::newRow("dn last") << dn << "-DNTYPE-" << "1200" << QStringList{"Write DN"}
-                           << enabled_write(reg::kDn, 30) << "";
+  QTest::newRow("dn 100") << dn << "-DNTYPE-"
+                          << "100" << QStringList{"Write DN"} << enabled_write(reg::kDn, 14) << "";
+  QTest::newRow("dn first") << dn << "-DNTYPE-"
+                            << "3" << QStringList{"Write DN"} << enabled_write(reg::kDn, 0) << "";
+  QTest::newRow("dn last") << dn << "-DNTYPE-"
+                           << "1200" << QStringList{"Write DN"} << enabled_write(reg::kDn, 30)
+                           << "";
   // A text outside the table sends nothing, not even the write enable.
-  QTest::newRow("dn typed 101") << dn << "-DNTYPE-" << "101" << QStringList{"Ошибка: *"}
-                                << QStringList{} << "";
-  QTest::newRow("dn nothing chosen") << dn << "-DNTYPE-" << "" << QStringList{"Ошибка: *"}
-                                     << QStringList{} << "";
-  QTest::newRow("dn not whole text") << dn << "-DNTYPE-" << "100 " << QStringList{"Ошибка: *"}
-                                     << QStringList{} << "";
-  QTest::newRow("field type Type3")
-      << ft << "-FIELDTYPE-" << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
-      << enabled_write(reg::kFieldType, 2) << "2.083 Hz";
-  QTest::newRow("field type Type1")
-      << ft << "-FIELDTYPE-" << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
-      << enabled_write(reg::kFieldType, 0) << "3.125 Hz";
-  QTest::newRow("field type typed") << ft << "-FIELDTYPE-" << "Type9"
-                                    << QStringList{"Ошибка: *"} << QStringList{} << "";
-  QTest::newRow("field type nothing chosen") << ft << "-FIELDTYPE-" << ""
-                                             << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("dn typed 101") << dn << "-DNTYPE-"
+                                << "101" << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("dn nothing chosen") << dn << "-DNTYPE-"
+                                     << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("dn not whole text") << dn << "-DNTYPE-"
+                                     << "100 " << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("field type Type3") << ft << "-FIELDTYPE-"
+                                    << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
+                                    << enabled_write(reg::kFieldType, 2) << "2.083 Hz";
+  QTest::newRow("field type Type1") << ft << "-FIELDTYPE-"
+                                    << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
+                                    << enabled_write(reg::kFieldType, 0) << "3.125 Hz";
+  QTest::newRow("field type typed") << ft << "-FIELDTYPE-"
+                                    << "Type9" << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("field type nothing chosen")
+      << ft << "-FIELDTYPE-"
+      << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
 }
 
 void TestMeterParameters::table_writes() {
@@ -219,11 +221,11 @@ void TestMeterParameters::parameter_reads_data() {
 
   QTest::newRow("kq") << "-READCOEFF_KQ-" << reg::kCoeffKq << 12345 << QStringList{"[12345]"}
                       << QStringList{"-COEFF_KQ-", "1.2345"};
-  QTest::newRow("kq above the write range") << "-READCOEFF_KQ-" << reg::kCoeffKq << 65535
-                                            << QStringList{"[65535]"}
-                                            << QStringList{"-COEFF_KQ-", "6.5535"};
-  QTest::newRow("kq whole") << "-READCOEFF_KQ-" << reg::kCoeffKq << 10000
-                            << QStringList{"[10000]"} << QStringList{"-COEFF_KQ-", "1"};
+  QTest::newRow("kq above the write range")
+      << "-READCOEFF_KQ-" << reg::kCoeffKq << 65535 << QStringList{"[65535]"}
+      << QStringList{"-COEFF_KQ-", "6.5535"};
+  QTest::newRow("kq whole") << "-READCOEFF_KQ-" << reg::kCoeffKq << 10000 << QStringList{"[10000]"}
+                            << QStringList{"-COEFF_KQ-", "1"};
   QTest::newRow("kf") << "-READCOEFF_KF-" << reg::kCoeffKf << 5000 << QStringList{"[5000]"}
                       << QStringList{"-COEFF_KF-", "0.5"};
   QTest::newRow("kf zero") << "-READCOEFF_KF-" << reg::kCoeffKf << 0 << QStringList{"[0]"}
@@ -232,16 +234,15 @@ void TestMeterParameters::parameter_reads_data() {
                           << QStringList{"-DNTYPE-", "100"};
   QTest::newRow("dn last") << "-READDN-" << reg::kDn << 30 << QStringList{"[30]"}
                            << QStringList{"-DNTYPE-", "1200"};
-  QTest::newRow("dn past the table") << "-READDN-" << reg::kDn << 31
-                                     << QStringList{"[31]", "Ошибка: *"} << QStringList{};
-  QTest::newRow("field type 1") << "-READFIELDTYPE-" << reg::kFieldType << 1
-                                << QStringList{"[1]"}
+  QTest::newRow("dn past the table")
+      << "-READDN-" << reg::kDn << 31 << QStringList{"[31]", "Ошибка: *"} << QStringList{};
+  QTest::newRow("field type 1") << "-READFIELDTYPE-" << reg::kFieldType << 1 << QStringList{"[1]"}
                                 << QStringList{"-FIELDTYPE-", "Type2", "-FIELDTYPE_HZ-",
                                                "2.500 Hz"};
-  QTest::newRow("field type 3 passed over") << "-READFIELDTYPE-" << reg::kFieldType << 3
-                                            << QStringList{} << QStringList{};
-  QTest::newRow("field type 7 passed over") << "-READFIELDTYPE-" << reg::kFieldType << 7
-                                            << QStringList{} << QStringList{};
+  QTest::newRow("field type 3 passed over")
+      << "-READFIELDTYPE-" << reg::kFieldType << 3 << QStringList{} << QStringList{};
+  QTest::newRow("field type 7 passed over")
+      << "-READFIELDTYPE-" << reg::kFieldType << 7 << QStringList{} << QStringList{};
 }
 
 void TestMeterParameters::parameter_reads() {
@@ -274,27 +275,36 @@ void TestMeterParameters::write_failures_data() {
   QTest::addColumn<QStringList>("requests");
 
   const QStringList enableOnly = {write_request(1, reg::kWriteEnable, kCode)};
-  QTest::newRow("kq silent meter") << "-WRITECOEFF_KQ-" << "-COEFF_KQ-" << "1"
-                                   << QStringList{"--silent"}
-                                   << QStringList{"1", "10000", "error number"} << enableOnly;
-  QTest::newRow("kf silent meter") << "-WRITECOEFF_KF-" << "-COEFF_KF-" << "1"
-                                   << QStringList{"--silent"}
-                                   << QStringList{"1", "10000", "Ошибка: *"} << enableOnly;
-  QTest::newRow("kq enable refused") << "-WRITECOEFF_KQ-" << "-COEFF_KQ-" << "1"
-                                     << QStringList{"--exception", "3@63"}
+  QTest::newRow("kq silent meter")
+      << "-WRITECOEFF_KQ-"
+      << "-COEFF_KQ-"
+      << "1" << QStringList{"--silent"} << QStringList{"1", "10000", "error number"} << enableOnly;
+  QTest::newRow("kf silent meter")
+      << "-WRITECOEFF_KF-"
+      << "-COEFF_KF-"
+      << "1" << QStringList{"--silent"} << QStringList{"1", "10000", "Ошибка: *"} << enableOnly;
+  QTest::newRow("kq enable refused") << "-WRITECOEFF_KQ-"
+                                     << "-COEFF_KQ-"
+                                     << "1" << QStringList{"--exception", "3@63"}
                                      << QStringList{"1", "10000", "error number"} << enableOnly;
   QTest::newRow("kq parameter refused")
-      << "-WRITECOEFF_KQ-" << "-COEFF_KQ-" << "1" << QStringList{"--exception", "4@28"}
-      << QStringList{"1", "10000", "error number"} << enabled_write(reg::kCoeffKq, 10000);
+      << "-WRITECOEFF_KQ-"
+      << "-COEFF_KQ-"
+      << "1" << QStringList{"--exception", "4@28"} << QStringList{"1", "10000", "error number"}
+      << enabled_write(reg::kCoeffKq, 10000);
   QTest::newRow("kf parameter refused")
-      << "-WRITECOEFF_KF-" << "-COEFF_KF-" << "1" << QStringList{"--exception", "4@31"}
-      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(reg::kCoeffKf, 10000);
-  QTest::newRow("dn parameter refused")
-      << "-WRITEDN-" << "-DNTYPE-" << "100" << QStringList{"--exception", "4@3"}
-      << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14);
+      << "-WRITECOEFF_KF-"
+      << "-COEFF_KF-"
+      << "1" << QStringList{"--exception", "4@31"} << QStringList{"1", "10000", "Ошибка: *"}
+      << enabled_write(reg::kCoeffKf, 10000);
+  QTest::newRow("dn parameter refused") << "-WRITEDN-"
+                                        << "-DNTYPE-"
+                                        << "100" << QStringList{"--exception", "4@3"}
+                                        << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14);
   QTest::newRow("field type enable refused")
-      << "-WRITEFIELDTYPE-" << "-FIELDTYPE-" << "Type2" << QStringList{"--exception", "3@63"}
-      << QStringList{"Ошибка: *"} << enableOnly;
+      << "-WRITEFIELDTYPE-"
+      << "-FIELDTYPE-"
+      << "Type2" << QStringList{"--exception", "3@63"} << QStringList{"Ошибка: *"} << enableOnly;
 }
 
 void TestMeterParameters::write_failures() {
@@ -353,21 +363,32 @@ void TestMeterParameters::address_box_at_each_press() {
 namespace {
 
 // A meter whose every register that Read All asks for is pinned.
-const QList<QPair<int, int>> kReadAllPins = {
-    {4112, 16712}, {4113, 0},       {4114, 16464},          {4115, 0},
-    {4120, 0},     {4121, 1234},    {4122, 16128},          {4123, 0},
-    {reg::kDn, 14}, {reg::kCoeffKq, 5700}, {reg::kCoeffKf, 12345}, {reg::kFieldType, 1}};
+const QList<QPair<int, int>> kReadAllPins = {{4112, 16712},
+                                             {4113, 0},
+                                             {4114, 16464},
+                                             {4115, 0},
+                                             {4120, 0},
+                                             {4121, 1234},
+                                             {4122, 16128},
+                                             {4123, 0},
+                                             {reg::kDn, 14},
+                                             {reg::kCoeffKq, 5700},
+                                             {reg::kCoeffKf, 12345},
+                                             {reg::kFieldType, 1}};
 
-const QStringList kReadAllRequests = {
-    read_request(1, reg::kFlowRate, 2),       read_request(1, reg::kFlowVelocity, 2),
-    read_request(1, reg::kVolumeInteger, 2),  read_request(1, reg::kVolumeFraction, 2),
-    read_request(1, reg::kDn, 1),             read_request(1, reg::kCoeffKq, 1),
-    read_request(1, reg::kCoeffKf, 1),        read_request(1, reg::kFieldType, 1)};
+const QStringList kReadAllRequests = {read_request(1, reg::kFlowRate, 2),
+                                      read_request(1, reg::kFlowVelocity, 2),
+                                      read_request(1, reg::kVolumeInteger, 2),
+                                      read_request(1, reg::kVolumeFraction, 2),
+                                      read_request(1, reg::kDn, 1),
+                                      read_request(1, reg::kCoeffKq, 1),
+                                      read_request(1, reg::kCoeffKf, 1),
+                                      read_request(1, reg::kFieldType, 1)};
 
 // The fields after Read All, flow rate aside.
 const QList<QPair<QString, QString>> kReadAllFields = {
-    {"-VELOCITY-", "3.2500"}, {"-VOLUME-", "1234.50"},    {"-DNTYPE-", "100"},
-    {"-COEFF_KQ-", "0.57"},   {"-COEFF_KF-", "1.2345"},   {"-FIELDTYPE-", "Type2"},
+    {"-VELOCITY-", "3.2500"},      {"-VOLUME-", "1234.50"},  {"-DNTYPE-", "100"},
+    {"-COEFF_KQ-", "0.57"},        {"-COEFF_KF-", "1.2345"}, {"-FIELDTYPE-", "Type2"},
     {"-FIELDTYPE_HZ-", "2.500 Hz"}};
 
 }  // namespace
@@ -377,8 +398,8 @@ void TestMeterParameters::read_all() {
   REQUIRE_READY(session);
   session.press("Read All");
 
-  QCOMPARE(session.finishConsole(), (QStringList{"Read All", "12.5", "3.25", "1234.5", "[14]",
-                                                 "[5700]", "[12345]", "[1]"}));
+  QCOMPARE(session.finishConsole(),
+           (QStringList{"Read All", "12.5", "3.25", "1234.5", "[14]", "[5700]", "[12345]", "[1]"}));
   QCOMPARE(session.requests(), kReadAllRequests);
   QCOMPARE(session.text("-FLOW-"), QString("12.500000"));
   for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);

@@ -39,26 +39,31 @@ void TestMeterReads::measurement_decodings_data() {
   const QStringList volumeRequests = {read_request(1, reg::kVolumeInteger, 2),
                                       read_request(1, reg::kVolumeFraction, 2)};
   QTest::newRow("flow 12.5") << "-READFLOW-" << pins({{4112, 16712}, {4113, 0}}) << "12.5"
-                             << "-FLOW-" << "12.500000" << flowRequest;
-  QTest::newRow("flow widened single") << "-READFLOW-" << pins({{4112, 16286}, {4113, 1618}})
-                                       << "1.2345678806304932" << "-FLOW-" << "1.234568"
-                                       << flowRequest;
-  QTest::newRow("flow words not swapped") << "-READFLOW-" << pins({{4112, 0}, {4113, 16712}})
-                                          << "2.3418499935796343e-41" << "-FLOW-"
-                                          << "0.000000" << flowRequest;
+                             << "-FLOW-"
+                             << "12.500000" << flowRequest;
+  QTest::newRow("flow widened single")
+      << "-READFLOW-" << pins({{4112, 16286}, {4113, 1618}}) << "1.2345678806304932"
+      << "-FLOW-"
+      << "1.234568" << flowRequest;
+  QTest::newRow("flow words not swapped")
+      << "-READFLOW-" << pins({{4112, 0}, {4113, 16712}}) << "2.3418499935796343e-41"
+      << "-FLOW-"
+      << "0.000000" << flowRequest;
   QTest::newRow("velocity") << "-READVELOCITY-" << pins({{4114, 16464}, {4115, 0}}) << "3.25"
-                            << "-VELOCITY-" << "3.2500"
-                            << QStringList{read_request(1, reg::kFlowVelocity, 2)};
+                            << "-VELOCITY-"
+                            << "3.2500" << QStringList{read_request(1, reg::kFlowVelocity, 2)};
   QTest::newRow("volume") << "-READVOLUME-"
-                          << pins({{4120, 0}, {4121, 1234}, {4122, 16128}, {4123, 0}})
-                          << "1234.5" << "-VOLUME-" << "1234.50" << volumeRequests;
+                          << pins({{4120, 0}, {4121, 1234}, {4122, 16128}, {4123, 0}}) << "1234.5"
+                          << "-VOLUME-"
+                          << "1234.50" << volumeRequests;
   QTest::newRow("volume negative integer part")
-      << "-READVOLUME-" << pins({{4120, 65535}, {4121, 65535}, {4122, 16000}, {4123, 0}})
-      << "-0.75" << "-VOLUME-" << "-0.75" << volumeRequests;
-  QTest::newRow("volume high word counts") << "-READVOLUME-"
-                                           << pins({{4120, 1}, {4121, 0}, {4122, 0}, {4123, 0}})
-                                           << "65536" << "-VOLUME-" << "65536.00"
-                                           << volumeRequests;
+      << "-READVOLUME-" << pins({{4120, 65535}, {4121, 65535}, {4122, 16000}, {4123, 0}}) << "-0.75"
+      << "-VOLUME-"
+      << "-0.75" << volumeRequests;
+  QTest::newRow("volume high word counts")
+      << "-READVOLUME-" << pins({{4120, 1}, {4121, 0}, {4122, 0}, {4123, 0}}) << "65536"
+      << "-VOLUME-"
+      << "65536.00" << volumeRequests;
 }
 
 void TestMeterReads::measurement_decodings() {
@@ -88,13 +93,16 @@ void TestMeterReads::identification_data() {
   QTest::addColumn<QString>("versionText");
 
   QTest::newRow("named") << 10602 << 1234 << QStringList{"[10602]", "01.06.02", "[1234]"}
-                         << "Virdal-K" << "01.06.02";
-  QTest::newRow("at the limit") << 10600 << 7 << QStringList{"[10600]", "01.06.00", "[7]"}
-                                << "" << "01.06.00";
+                         << "Virdal-K"
+                         << "01.06.02";
+  QTest::newRow("at the limit") << 10600 << 7 << QStringList{"[10600]", "01.06.00", "[7]"} << ""
+                                << "01.06.00";
   QTest::newRow("just above") << 10601 << 0 << QStringList{"[10601]", "01.06.01", "[0]"}
-                              << "Virdal-K" << "01.06.01";
+                              << "Virdal-K"
+                              << "01.06.01";
   QTest::newRow("largest") << 65535 << 65535 << QStringList{"[65535]", "06.55.35", "[65535]"}
-                           << "Virdal-K" << "06.55.35";
+                           << "Virdal-K"
+                           << "06.55.35";
 }
 
 void TestMeterReads::identification() {

@@ -60,7 +60,9 @@ void ConsoleCapture::clear() {
 }
 
 bool is_trace_line(const QString& line) {
-  static const QRegularExpression frame(R"(^(\[[0-9A-Fa-f]{2}\])+$|^(<[0-9A-Fa-f]{2}>)+$)");
+  // A request frame is never shorter than eight bytes; a single bracketed
+  // number is the console's raw-value line of one register, such as "[14]".
+  static const QRegularExpression frame(R"(^(\[[0-9A-Fa-f]{2}\]){2,}$|^(<[0-9A-Fa-f]{2}>)+$)");
   return frame.match(line).hasMatch() || line.startsWith("Waiting for a") ||
          line.startsWith("Opening ") || line.startsWith("Bytes flushed") ||
          line.startsWith("ERROR ") || line.startsWith("Sleep for");
