@@ -30,16 +30,6 @@ void store_settings(const QVariantMap& values) {
   store.sync();
 }
 
-// Picks a name in the read-only port box, as the operator would after a
-// scan that listed it.
-void choose_port(Program& program, const QString& name) {
-  auto* box = element<QComboBox>(program.mainwindow(), "-COMPORT-");
-  QVERIFY(box);
-  if (box->findText(name) < 0) box->addItem(name);
-  box->setCurrentText(name);
-  QCOMPARE(box->currentText(), name);
-}
-
 termios line_attributes(const QString& path) {
   termios tios{};
   const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
