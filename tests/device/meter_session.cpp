@@ -1,9 +1,5 @@
 #include "meter_session.h"
 
-#include <QComboBox>
-
-#include "app/elements.h"
-#include "app/main_window.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
 
@@ -34,11 +30,7 @@ MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter
 }
 
 void MeterSession::connect() {
-  // The pseudo-terminal is not among the scanned ports; the box keeps a name
-  // it does not list, as it does for a stored port.
-  auto* port = element<QComboBox>(program_.mainwindow(), "-COMPORT-");
-  if (port->findText(meter_.portPath()) < 0) port->addItem(meter_.portPath());
-  type("-COMPORT-", meter_.portPath());
+  choose_port(program_, meter_.portPath());
   press("-CONNECT-");
   const ProgramState& s = program_.state();
   ready_ = s.ser && s.ser->isOpen() && s.master;
