@@ -117,6 +117,7 @@ class SettingsDialog : public QDialog {
     auto* port = combo("-COMPORT-", shown.comlist, shown.comport, false);
     port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     port->setMinimumContentsLength(kPortWidth);
+    port->setToolTip(port->currentText());  // a long device name does not fit
     // The dialog's own Update button is shown and does nothing: the port
     // list is refreshed from the main window only.
     column->addLayout(row({row_label(t("port")), port, button("update", nullptr)}));
