@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
   program.state().settings.logviewmode = true;
   logview(program);
   console_line("Открываем порт /dev/ttyUSB0");
-  console_line("[01][03][10][10][00][02][C0][CE]");
+  console_line("[01][03][10][10][00][02][C1][0E]");
   console_line("Waiting for a confirmation...");
-  console_line("<01><03><04><41><48><00><00><C3><1B>");
+  console_line("<01><03><04><41><48><00><00><6E><19>");
   console_line("Ошибка: Connection timed out");
   show_pending_output();
   settle(program.logwindow());

@@ -82,7 +82,7 @@ void TestLogView::opens_at_start_up_only_with_the_switch_on() {
 
 void TestLogView::opens_empty_beside_the_main_window() {
   console_line("written before the window exists");
-  std::printf("[01][03][10][10][00][02][C0][CE]\n");  // a trace line, left unflushed
+  std::printf("[01][03][10][10][00][02][C1][0E]\n");  // a trace line, left unflushed
   auto program = start_program(kLogViewOn);
   QWidget* logwindow = program->logwindow();
 
@@ -102,16 +102,16 @@ void TestLogView::shows_every_line_written_in_order() {
   // stays in the C stream's buffer until the next flush.
   console_line("Открываем порт");
   std::printf("Opening /dev/pts/3 at 19200 bauds (N, 8, 1)\n");
-  std::printf("[01][03][10][10][00][02][C0][CE]\n");
+  std::printf("[01][03][10][10][00][02][C1][0E]\n");
   std::printf("Waiting for a confirmation...\n");
-  std::printf("<01><03><04><41><48><00><00><00><00>\n");
+  std::printf("<01><03><04><41><48><00><00><6E><19>\n");
   console_items({"FLOW", "12.500000"});
   console_error("Modbus exception 2");
 
   QCOMPARE(shown_lines(program->logwindow()),
            QStringList({"Открываем порт", "Opening /dev/pts/3 at 19200 bauds (N, 8, 1)",
-                        "[01][03][10][10][00][02][C0][CE]", "Waiting for a confirmation...",
-                        "<01><03><04><41><48><00><00><00><00>", "FLOW 12.500000",
+                        "[01][03][10][10][00][02][C1][0E]", "Waiting for a confirmation...",
+                        "<01><03><04><41><48><00><00><6E><19>", "FLOW 12.500000",
                         "Ошибка: Modbus exception 2"}));
 
   // Lines keep coming while the window is minimised, and follow the end.
