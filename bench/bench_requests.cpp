@@ -3,7 +3,12 @@
 // reads. Prints one result line per measure; bench/RESULTS.md keeps them.
 #include <sys/resource.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -12,7 +17,9 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "console_capture.h"
+#include "app/console.h"
+#include "windows/log_view.h"
+#include "windows/stdout_tee.h"
 #include "program_driver.h"
 #include "sim_meter_process.h"
 
@@ -43,7 +50,6 @@ void bench_read_all(int baud, int rounds) {
   SimMeterProcess meter({"--baud", QString::number(baud)});
   Program program;
   program.start_up();
-  ConsoleCapture quiet;
   if (!connect_to(program, meter)) {
     std::fprintf(stderr, "could not connect to the simulated meter\n");
     return;
@@ -67,7 +73,6 @@ void bench_memory(int reads) {
   SimMeterProcess meter;
   Program program;
   program.start_up();
-  ConsoleCapture quiet;
   if (!connect_to(program, meter)) return;
   for (int i = 0; i < 100; ++i) press(program, "-READFLOW-");
   const long before = max_rss_kib();
@@ -80,15 +85,54 @@ void bench_memory(int reads) {
                reads, per_read_ms, before, after, after - before);
 }
 
+// The log view open beside the main window: reads as above, then a burst of
+// console lines, and what the window's history costs in memory.
+void bench_log_view(int reads, int lines) {
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
+      .setValue("-logviewmode-", true);
+  SimMeterProcess meter;
+  Program program;
+  program.start_up();
+  if (!program.logwindow() || !connect_to(program, meter)) return;
+  const long before = max_rss_kib();
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < reads; ++i) {
+    press(program, "-READFLOW-");
+    show_pending_output();
+  }
+  StdoutTee::instance().drain();
+  show_pending_output();
+  const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
+  const long after_reads = max_rss_kib();
+  timer.restart();
+  for (int i = 0; i < lines; ++i) console_line("a console line of about forty characters..");
+  StdoutTee::instance().drain();
+  show_pending_output();
+  const double lines_ms = timer.nsecsElapsed() / 1e6;
+  const long after_lines = max_rss_kib();
+  auto* area = program.logwindow()->findChild<QPlainTextEdit*>("-OUTPUT-");
+  std::fprintf(stderr,
+               "log_view reads=%d per_read_ms=%.2f rss_growth_kib=%ld | lines=%d total_ms=%.0f "
+               "rss_growth_kib=%ld shown_blocks=%d\n",
+               reads, per_read_ms, after_reads - before, lines, lines_ms, after_lines - after_reads,
+               area ? area->blockCount() : -1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  // The console log is not what is measured: send it away, keep the results
+  // on standard error.
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, STDOUT_FILENO);
   QApplication app(argc, argv);
   bench_read_all(19200, 20);
   bench_read_all(115200, 20);
   bench_memory(2000);
+  bench_log_view(2000, 20000);
   return 0;
 }
