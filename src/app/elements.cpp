@@ -1,6 +1,7 @@
 #include "app/elements.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,8 +19,11 @@ ElementValues element_values(QWidget* window) {
   for (auto* check : window->findChildren<QCheckBox*>())
     if (!check->objectName().isEmpty()) values[check->objectName()] = check->isChecked();
   for (auto* edit : window->findChildren<QLineEdit*>()) {
-    // The line input inside an editable combo box is part of the combo box.
-    if (edit->objectName().isEmpty() || qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+    // The line input inside a combo box or a spin box is part of that box.
+    QWidget* owner = edit->parentWidget();
+    if (edit->objectName().isEmpty() || qobject_cast<QComboBox*>(owner) ||
+        qobject_cast<QAbstractSpinBox*>(owner))
+      continue;
     values[edit->objectName()] = edit->text();
   }
   return values;

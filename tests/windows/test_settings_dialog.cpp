@@ -117,7 +117,6 @@ void TestSettingsDialog::shows_the_values_loaded_at_start_up() {
       {"-MBADDRESS-", 17},
       {"-TIMEOUT-", 3},
   };
-  values.remove("qt_spinbox_lineedit");  // the spin boxes' own line inputs
   QCOMPARE(values, expected);
   QCOMPARE(lists["-COMPORT-"], program->state().comlist + QStringList("/dev/ttyFLOW7"));
   QCOMPARE(lists["-BAUDARTE-"], QStringList({"4800", "9600", "19200", "57600", "115200"}));
