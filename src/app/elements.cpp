@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include "language_dicts.h"
+
 ElementValues element_values(QWidget* window) {
   ElementValues values;
   if (!window) return values;
@@ -79,3 +81,5 @@ int element_position(QWidget* window, const QString& key) {
   return combo ? combo->findText(combo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive)
                : -1;
 }
+
+QString l_text(const char* key) { return QString::fromStdString(l()[key]); }

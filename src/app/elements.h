@@ -25,6 +25,9 @@ void set_element_choices(QWidget* window, const QString& key, const QStringList&
 // The position of a combo box's current text among its choices, or -1.
 int element_position(QWidget* window, const QString& key);
 
+// The active language table's text for a key, as a window text.
+QString l_text(const char* key);
+
 template <typename T>
 T* element(QWidget* window, const QString& key) {
   return window ? window->findChild<T*>(key) : nullptr;

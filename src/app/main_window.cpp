@@ -1,3 +1,4 @@
+#include "app/elements.h"
 #include "app/main_window.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,6 @@
 
 namespace {
 
-QString t(const char* key) { return QString::fromStdString(l()[key]); }
 
 QStringList choices_of(Choices choices, const MainWindowInit& init) {
   QStringList list;
@@ -49,7 +49,7 @@ QString initial_text(const ElementSpec& spec, const MainWindowInit& init) {
   const QString key = spec.key ? spec.key : "";
   if (key == "-COMPORT-") return init.comport;
   if (key == "-BAUDARTE-") return init.baudRate;
-  if (spec.textKey) return t(spec.textKey);
+  if (spec.textKey) return l_text(spec.textKey);
   return spec.literal ? QString::fromUtf8(spec.literal) : QString();
 }
 
@@ -155,7 +155,7 @@ QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit
       break;
     }
     case ElementKind::Button: {
-      auto* button = new QPushButton(t(spec.textKey));
+      auto* button = new QPushButton(l_text(spec.textKey));
       button->setAutoDefault(false);
       const QString key = spec.key;
       connect(button, &QPushButton::clicked, this, [this, key] { queue_.post(this, key); });

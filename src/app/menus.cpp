@@ -1,16 +1,13 @@
+#include "app/elements.h"
 #include "app/menus.h"
 
 #include "language_dicts.h"
 
-namespace {
-QString t(const char* key) { return QString::fromStdString(l()[key]); }
-}  // namespace
-
 std::vector<MenuDef> menu_def() {
   return {
-      {t("File"), {t("Properties") + "::_key_properties_", "---", t("Exit") + "::_exit_"}},
-      {t("Settings"), {t("Settings") + "::_key_settings_"}},
-      {t("Help"), {t("About...") + "::_key_about_"}},
+      {l_text("File"), {l_text("Properties") + "::_key_properties_", "---", l_text("Exit") + "::_exit_"}},
+      {l_text("Settings"), {l_text("Settings") + "::_key_settings_"}},
+      {l_text("Help"), {l_text("About...") + "::_key_about_"}},
   };
 }
 

@@ -55,7 +55,7 @@ Status disconnect_port(ProgramState& state, QWidget* window, const std::string& 
   state.connectstatus = false;
   set_element_text(window, kConnectButton, "Connect");
   console_items({port, "disconnect"});
-  set_element_text(window, kStatusBar2, QString::fromStdString(l()["disconnect"]));
+  set_element_text(window, kStatusBar2, l_text("disconnect"));
   return success();
 }
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+#include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_constants.h"
@@ -92,7 +93,7 @@ QStringList about_lines() {
   const SystemFacts facts = system_facts();
   return {
       PROGRAMM_NAME,
-      QString::fromStdString(l()["version"]) + PROGRAMM_VERSION,
+      l_text("version") + PROGRAMM_VERSION,
       "Система: " + facts.system,
       "Выпуск ОС: " + facts.release,
       "Версия ОС: " + facts.version,

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_constants.h"
@@ -14,29 +15,28 @@
 
 namespace {
 
-QString t(const char* key) { return QString::fromStdString(l()[key]); }
 
 // The dialog only produces the switch; properties_window applies it.
 class PropertiesDialog : public QDialog {
  public:
   PropertiesDialog(bool logviewmode, QWidget* parent) : QDialog(parent) {
     setObjectName("properties_window");
-    setWindowTitle(t("Properties"));
+    setWindowTitle(l_text("Properties"));
     setWindowIcon(program_icon());
 
-    switch_ = new QCheckBox(t("Log view:"));
+    switch_ = new QCheckBox(l_text("Log view:"));
     switch_->setObjectName("-LOGVIEWMODE-");
     switch_->setChecked(logviewmode);
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(switch_);
-    switchRow->addWidget(new QLabel(t("On/Off")));
+    switchRow->addWidget(new QLabel(l_text("On/Off")));
     switchRow->addStretch(1);
 
-    auto* ok = new QPushButton(t("Ok"));
+    auto* ok = new QPushButton(l_text("Ok"));
     ok->setObjectName("Ok");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(t("Cancel"));
+    auto* cancel = new QPushButton(l_text("Cancel"));
     cancel->setObjectName("Cancel");
     cancel->setAutoDefault(false);  // Enter stays with Ok wherever the focus is
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

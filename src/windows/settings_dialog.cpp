@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_constants.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-QString t(const char* key) { return QString::fromStdString(l()[key]); }
 
 constexpr int kLabelWidth = 10;
 constexpr int kPortWidth = 12;
@@ -92,7 +92,7 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
 }
 
 QPushButton* button(const char* textKey, const char* key) {
-  auto* pushButton = new QPushButton(t(textKey));
+  auto* pushButton = new QPushButton(l_text(textKey));
   if (key) pushButton->setObjectName(key);
   // Only Ok takes the Enter key, wherever the focus is.
   pushButton->setAutoDefault(false);
@@ -104,11 +104,11 @@ class SettingsDialog : public QDialog {
  public:
   SettingsDialog(const SettingsShown& shown, QWidget* parent) : QDialog(parent) {
     setObjectName("settings_window");
-    setWindowTitle(t("Settings"));
+    setWindowTitle(l_text("Settings"));
     setWindowIcon(program_icon());
     auto* column = new QVBoxLayout(this);
 
-    auto* heading = new QLabel(t("Serial settings"));
+    auto* heading = new QLabel(l_text("Serial settings"));
     QFont headingFont = heading->font();
     headingFont.setPointSize(kHeadingSize);
     heading->setFont(headingFont);
@@ -120,9 +120,9 @@ class SettingsDialog : public QDialog {
     port->setToolTip(port->currentText());  // a long device name does not fit
     // The dialog's own Update button is shown and does nothing: the port
     // list is refreshed from the main window only.
-    column->addLayout(row({row_label(t("port")), port, button("update", nullptr)}));
+    column->addLayout(row({row_label(l_text("port")), port, button("update", nullptr)}));
     column->addLayout(row(
-        {row_label(t("baudrate")), combo("-BAUDARTE-", shown.baudRates, shown.baudRate, true)}));
+        {row_label(l_text("baudrate")), combo("-BAUDARTE-", shown.baudRates, shown.baudRate, true)}));
     column->addWidget(separator());
 
     for (const FramingBox& box : framing_boxes) {
@@ -146,13 +146,13 @@ class SettingsDialog : public QDialog {
     address->setObjectName("-MBADDRESS-");
     address->setRange(1, 99);
     address->setValue(shown.mbaddress);
-    column->addLayout(row({row_label(t("address")), address}));
+    column->addLayout(row({row_label(l_text("address")), address}));
 
     timeout_ = new QSpinBox;
     timeout_->setObjectName("-TIMEOUT-");
     timeout_->setRange(kTimeoutMin, kTimeoutMax);
     timeout_->setValue(shown.mbtimeout);
-    column->addLayout(row({row_label(t("timeout")), timeout_}));
+    column->addLayout(row({row_label(l_text("timeout")), timeout_}));
     column->addWidget(separator());
 
     auto* ok = button("Ok", "Ok");
