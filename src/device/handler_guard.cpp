@@ -3,7 +3,6 @@
 #include "app/console.h"
 #include "app/elements.h"
 #include "app/main_window.h"
-#include "language_dicts.h"
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
 
@@ -17,7 +16,7 @@ bool guard_passes(Program& program, GuardReport report) {
   if (connection_guard(program.state().ser.get())) return true;
   console_line("no connection");
   if (report == GuardReport::ShowDisconnect)
-    set_element_text(main_window(program), "-STATUSBAR2-", qtext(l()["disconnect"]));
+    set_element_text(main_window(program), "-STATUSBAR2-", l_text("disconnect"));
   return false;
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // The dialog only produces the switch; properties_window applies it.
 class PropertiesDialog : public QDialog {
  public:

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 constexpr int kLabelWidth = 10;
 constexpr int kPortWidth = 12;
 constexpr int kHeadingSize = 16;
