@@ -18,7 +18,6 @@
 #include "app/menus.h"
 #include "app/program_constants.h"
 #include "device/choice_tables.h"
-#include "language_dicts.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "app/elements.h"
 #include "app/menus.h"
 
-#include "language_dicts.h"
 
 std::vector<MenuDef> menu_def() {
   return {

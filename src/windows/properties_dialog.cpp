@@ -11,7 +11,6 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_constants.h"
-#include "language_dicts.h"
 
 namespace {
 
