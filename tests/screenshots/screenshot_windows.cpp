@@ -1,5 +1,6 @@
 // Takes pictures of the program's windows as the operator sees them: the
-// main window alone, with the log view beside it, and the Properties,
+// main window alone, with the log view beside it while it talks to the
+// simulated meter, and the Properties,
 // Settings and About windows. Also checks that the main window shows its
 // Russian texts.
 //
@@ -15,11 +16,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/console.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "program_driver.h"
+#include "sim_meter_process.h"
 #include "windows/about_box.h"
 #include "windows/log_view.h"
 #include "windows/properties_dialog.h"
@@ -119,13 +120,16 @@ int main(int argc, char** argv) {
   settle(mainwindow);
   shots.save_screen({mainwindow}, "main_window");
 
+  // The log view beside the main window while the tool talks to the
+  // simulated meter: connect, identification, then Read All.
+  SimMeterProcess meter({"--baud", "19200"});
+  if (!meter.isRunning()) shots.fail("the simulated meter did not start: " + meter.errorString());
   program.state().settings.logviewmode = true;
   logview(program);
-  console_line("Открываем порт /dev/ttyUSB0");
-  console_line("[01][03][10][10][00][02][C1][0E]");
-  console_line("Waiting for a confirmation...");
-  console_line("<01><03><04><41><48><00><00><6E><19>");
-  console_line("Ошибка: Connection timed out");
+  choose_port(program, meter.portPath());
+  press(program, "-CONNECT-");
+  press(program, "-VERSION-");
+  press(program, "Read All");
   show_pending_output();
   settle(program.logwindow());
   shots.save_screen({mainwindow, program.logwindow()}, "main_window_with_log_view");
