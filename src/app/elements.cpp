@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include "app/choice_box.h"
 #include "language_dicts.h"
 
 ElementValues element_values(QWidget* window) {
@@ -65,15 +66,9 @@ void set_element_choices(QWidget* window, const QString& key, const QStringList&
   const QString shown = combo->currentText();
   combo->clear();
   combo->addItems(choices);
-  if (combo->isEditable()) {
-    combo->setCurrentIndex(combo->findText(shown));
-    combo->setEditText(shown);
-  } else {
-    // A read-only box keeps showing a value the new choices lack (a port
-    // that is not in the system's list, such as a pseudo-terminal).
-    if (!shown.isEmpty() && combo->findText(shown) < 0) combo->addItem(shown);
-    combo->setCurrentIndex(combo->findText(shown));
-  }
+  // The shown value stays, also when the new choices lack it (a port that is
+  // not in the system's list, such as a pseudo-terminal).
+  show_in_box(combo, shown);
 }
 
 int element_position(QWidget* window, const QString& key) {

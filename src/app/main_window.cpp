@@ -1,3 +1,4 @@
+#include "app/choice_box.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 
@@ -53,22 +54,11 @@ QString initial_text(const ElementSpec& spec, const MainWindowInit& init) {
 }
 
 QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
-  auto* combo = new QComboBox;
-  const bool editable = spec.kind == ElementKind::EditableCombo;
-  combo->setEditable(editable);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  combo->addItems(choices_of(spec.choices, init));
-  const QString initial = initial_text(spec, init);
-  if (editable) {
-    combo->setCurrentIndex(combo->findText(initial));
-    combo->setEditText(initial);
-  } else {
-    // A stored port that the scan did not find (a pseudo-terminal, an
-    // unplugged adapter) is still the box's value, so a connection attempt
-    // without a new choice uses it.
-    if (!initial.isEmpty() && combo->findText(initial) < 0) combo->addItem(initial);
-    combo->setCurrentIndex(combo->findText(initial));
-  }
+  // A stored port that the scan did not find (a pseudo-terminal, an
+  // unplugged adapter) is still the port box's value, so a connection
+  // attempt without a new choice uses it.
+  auto* combo = make_choice_box(choices_of(spec.choices, init), initial_text(spec, init),
+                                spec.kind == ElementKind::EditableCombo);
   // A long device name does not fit the box's width: show it whole in the
   // tooltip and in the open list.
   combo->setToolTip(combo->currentText());
@@ -181,13 +171,9 @@ QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit
       widget = edit;
       break;
     }
-    case ElementKind::Separator: {
-      auto* rule = new QFrame;
-      rule->setFrameShape(QFrame::HLine);
-      rule->setFrameShadow(QFrame::Sunken);
-      widget = rule;
+    case ElementKind::Separator:
+      widget = make_separator();
       break;
-    }
     case ElementKind::StatusBar: {
       auto* bar = new QLabel(initial_text(spec, init));
       bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);

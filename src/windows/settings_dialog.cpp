@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/choice_box.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -63,22 +64,9 @@ QLabel* row_label(const QString& text) {
   return label;
 }
 
-QFrame* separator() {
-  auto* rule = new QFrame;
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-  return rule;
-}
-
 QComboBox* combo(const char* key, const QStringList& choices, const QString& shown, bool editable) {
-  auto* box = new QComboBox;
+  auto* box = make_choice_box(choices, shown, editable);
   box->setObjectName(key);
-  box->setEditable(editable);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  box->addItems(choices);
-  if (!editable && !shown.isEmpty() && box->findText(shown) < 0) box->addItem(shown);
-  box->setCurrentIndex(box->findText(shown));
-  if (editable) box->setEditText(shown);
   return box;
 }
 
@@ -121,7 +109,7 @@ class SettingsDialog : public QDialog {
     column->addLayout(row({row_label(l_text("port")), port, button("update", nullptr)}));
     column->addLayout(row(
         {row_label(l_text("baudrate")), combo("-BAUDARTE-", shown.baudRates, shown.baudRate, true)}));
-    column->addWidget(separator());
+    column->addWidget(make_separator());
 
     for (const FramingBox& box : framing_boxes) {
       QStringList choices;
@@ -134,11 +122,11 @@ class SettingsDialog : public QDialog {
     for (const Switch& entry : flow_control_switches) switches->addWidget(check_box(entry));
     switches->addStretch(1);
     column->addLayout(switches);
-    column->addWidget(separator());
+    column->addWidget(make_separator());
 
     column->addLayout(
         row({check_box({"RS485 Mode", "-RS485MODE-"}), new QLabel("(Platform specified)")}));
-    column->addWidget(separator());
+    column->addWidget(make_separator());
 
     auto* address = new QSpinBox;
     address->setObjectName("-MBADDRESS-");
@@ -151,7 +139,7 @@ class SettingsDialog : public QDialog {
     timeout_->setRange(kTimeoutMin, kTimeoutMax);
     timeout_->setValue(shown.mbtimeout);
     column->addLayout(row({row_label(l_text("timeout")), timeout_}));
-    column->addWidget(separator());
+    column->addWidget(make_separator());
 
     auto* ok = button("Ok", "Ok");
     ok->setDefault(true);
