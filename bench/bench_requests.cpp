@@ -17,7 +17,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/console.h"
+#include "link/console.h"
 #include "windows/log_view.h"
 #include "windows/stdout_tee.h"
 #include "program_driver.h"

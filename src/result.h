@@ -1,15 +1,26 @@
 #pragma once
 // A value or a failure. Failures carry the text the operator sees after
-// "Ошибка: " and, for a Modbus exception answer, the exception code.
+// "Ошибка: ", what kind of failure it was and, for a Modbus exception answer,
+// the exception code.
 
 #include <string>
 #include <utility>
 #include <variant>
 
+enum class FailureKind {
+  Other,      // input refused, a port that cannot be opened, anything else
+  Timeout,    // no (complete) answer within the response timeout
+  Crc,        // an answer whose frame check failed
+  Exception,  // the meter answered with a Modbus exception
+  PortGone,   // the line itself is gone: hung up, unplugged, closed underneath
+};
+
 struct Failure {
   std::string text;
   int exceptionCode = 0;  // 0: not a Modbus exception (transport, timeout, input)
-  bool timedOut = false;  // no (complete) answer within the response timeout
+  FailureKind kind = FailureKind::Other;
+
+  bool timedOut() const { return kind == FailureKind::Timeout; }
 };
 
 template <typename T>

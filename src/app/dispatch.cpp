@@ -3,9 +3,9 @@
 #include <array>
 
 #include "app/main_window.h"
-#include "device/parameter_handlers.h"
-#include "device/read_handlers.h"
-#include "link/connection.h"
+#include "app/handlers/parameter_handlers.h"
+#include "app/handlers/read_handlers.h"
+#include "app/handlers/connection.h"
 #include "windows/about_box.h"
 #include "windows/log_view.h"
 #include "windows/properties_dialog.h"

@@ -4,10 +4,10 @@
 
 #include "app/elements.h"
 #include "app/dispatch.h"
+#include "app/handlers/connection.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
 #include "link/modbus_master.h"
-#include "link/port_list.h"
 #include "link/serial_port.h"
 #include "windows/log_view.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/console.h"
+#include "link/console.h"
 #include "device/register_map.h"
 
 namespace {

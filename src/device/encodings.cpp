@@ -229,3 +229,16 @@ std::optional<FieldTypeRow> field_type_row(int index) {
   if (index < 0 || index >= static_cast<int>(field_type.size())) return std::nullopt;
   return field_type[static_cast<std::size_t>(index)];
 }
+
+std::optional<int> field_type_index(std::string_view name) {
+  const auto found = std::find_if(field_type.begin(), field_type.end(),
+                                  [&](const FieldTypeRow& row) { return row.name == name; });
+  if (found == field_type.end()) return std::nullopt;
+  return static_cast<int>(found - field_type.begin());
+}
+
+double volume_from_registers(std::uint16_t integerHigh, std::uint16_t integerLow,
+                             std::uint16_t fractionHigh, std::uint16_t fractionLow) {
+  return static_cast<double>(registers_to_int32(integerHigh, integerLow)) +
+         static_cast<double>(registers_to_float(fractionHigh, fractionLow));
+}

@@ -70,3 +70,12 @@ std::optional<std::string_view> dn_text(int index);
 
 // The field_type row at a register value; none past the table.
 std::optional<FieldTypeRow> field_type_row(int index);
+
+// Position of a field type's name in field_type by exact, whole-text
+// comparison.
+std::optional<int> field_type_index(std::string_view name);
+
+// The accumulated volume: the integer part (a signed 32-bit pair) plus the
+// fractional part (a single-precision pair), added in double precision.
+double volume_from_registers(std::uint16_t integerHigh, std::uint16_t integerLow,
+                             std::uint16_t fractionHigh, std::uint16_t fractionLow);

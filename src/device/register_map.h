@@ -6,17 +6,17 @@
 
 namespace reg {
 
-constexpr int kDn = 3;              // index into dn_type
-constexpr int kFieldType = 26;      // index into field_type
-constexpr int kCoeffKq = 28;        // Kq * 10000
-constexpr int kCoeffKf = 31;        // Kf * 10000
-constexpr int kSwVersion = 51;      // software version number
-constexpr int kSerialNumber = 53;   // serial number
-constexpr int kWriteEnable = 63;    // write-enable code, written ahead of each parameter write
-constexpr int kFlowRate = 4112;     // float, 2 registers, high word first
-constexpr int kFlowVelocity = 4114; // float, 2 registers, high word first
-constexpr int kVolumeInteger = 4120;  // int32, 2 registers, high word first
-constexpr int kVolumeFraction = 4122; // float, 2 registers, high word first
+constexpr int kDn = 3;                 // index into dn_type
+constexpr int kFieldType = 26;         // index into field_type
+constexpr int kCoeffKq = 28;           // Kq * 10000
+constexpr int kCoeffKf = 31;           // Kf * 10000
+constexpr int kSwVersion = 51;         // software version number
+constexpr int kSerialNumber = 53;      // serial number
+constexpr int kWriteEnable = 63;       // write-enable code, written ahead of each parameter write
+constexpr int kFlowRate = 4112;        // float, 2 registers, high word first
+constexpr int kFlowVelocity = 4114;    // float, 2 registers, high word first
+constexpr int kVolumeInteger = 4120;   // int32, 2 registers, high word first
+constexpr int kVolumeFraction = 4122;  // float, 2 registers, high word first
 
 }  // namespace reg
 

@@ -20,7 +20,12 @@ Failure modbus_failure(int error) {
   Failure failure;
   failure.text = modbus_strerror(error);
   failure.exceptionCode = exception_code_of(error);
-  failure.timedOut = error == ETIMEDOUT;
+  if (failure.exceptionCode != 0)
+    failure.kind = FailureKind::Exception;
+  else if (error == ETIMEDOUT)
+    failure.kind = FailureKind::Timeout;
+  else if (error == EMBBADCRC)
+    failure.kind = FailureKind::Crc;
   return failure;
 }
 
@@ -32,6 +37,23 @@ bool answer_may_linger(int error) {
     case EMBBADEXC:
     case EMBUNKEXC:
     case EMBBADSLAVE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool line_gone(int error) {
+  switch (error) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EBADF:
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case ESHUTDOWN:
       return true;
     default:
       return false;

@@ -31,3 +31,7 @@ Failure modbus_failure(int error);
 // True after no complete answer in time, or an answer that was not
 // understood: the rest of it, or a late answer, may still be coming.
 bool answer_may_linger(int error);
+
+// True for the errors of a line that is gone: a terminal hung up or
+// unplugged, a connection closed by the other end.
+bool line_gone(int error);

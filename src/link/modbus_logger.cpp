@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/console.h"
+#include "link/console.h"
 
 ModbusLogger& ModbusLogger::get() {
   static ModbusLogger logger;

@@ -6,75 +6,68 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstring>
 
+#include "link/line.h"
 #include "link/modbus_error.h"
-#include "link/serial_port.h"
+#include "link/write_echo.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
 
-constexpr int kDefaultTimeoutSeconds = 5;
-// The drain stops after this many response timeouts even on a line that
-// never falls quiet.
-constexpr int kDrainCapInTimeouts = 3;
+constexpr microseconds kDefaultTimeout = std::chrono::seconds(5);
+// The wait for a quiet line stops after this many response timeouts even on
+// a line that never falls quiet.
+constexpr int kQuietCapInTimeouts = 3;
+constexpr int kRtuChecksumLength = 2;
 
-constexpr std::uint8_t kWriteSingleRegister = MODBUS_FC_WRITE_SINGLE_REGISTER;
-constexpr std::uint8_t kExceptionFlag = 0x80;
-constexpr int kCrcLength = 2;
-// slave, function, address (2), value (2)
-constexpr int kWritePduLength = 6;
+// A descriptor whose other end has hung up, or that is no longer valid.
+bool hung_up(int fd) {
+  pollfd watch{fd, POLLIN, 0};
+  if (::poll(&watch, 1, 0) < 0) return false;
+  return (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
 
-// What a function 6 answer says about the write: 0 when it echoes the
-// request, otherwise the errno that libmodbus would give for it.
-int echo_error(const std::array<std::uint8_t, kWritePduLength>& request, const std::uint8_t* answer,
-               int length) {
-  // libmodbus hands back an answer from another slave with length 0.
-  if (length <= 0 || answer[0] != request[0]) return EMBBADSLAVE;
-  if (answer[1] == (kWriteSingleRegister | kExceptionFlag)) {
-    const int code = answer[2];
-    const bool known = code >= MODBUS_EXCEPTION_ILLEGAL_FUNCTION && code < MODBUS_EXCEPTION_MAX;
-    return known ? MODBUS_ENOBASE + code : EMBBADEXC;
-  }
-  if (answer[1] != kWriteSingleRegister || length != kWritePduLength + kCrcLength)
-    return EMBBADDATA;
-  return std::memcmp(answer, request.data(), kWritePduLength) == 0 ? 0 : EMBBADDATA;
+int poll_milliseconds(ModbusMaster::Clock::time_point until) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(until - ModbusMaster::Clock::now());
+  return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
 }  // namespace
 
-ModbusMaster::ModbusMaster(SerialPort& ser) : ser_(&ser) {}
+ModbusMaster::ModbusMaster(Line& line) : line_(&line), timeout_(kDefaultTimeout) {}
 
 ModbusMaster::~ModbusMaster() = default;
 
-Result<std::unique_ptr<ModbusMaster>> ModbusMaster::create(SerialPort& ser) {
-  if (!ser.isOpen()) return Failure{"the port is not open"};
-  std::unique_ptr<ModbusMaster> master(new ModbusMaster(ser));
+Result<std::unique_ptr<ModbusMaster>> ModbusMaster::create(Line& line) {
+  if (!line.isOpen()) return Failure{"the port is not open"};
+  std::unique_ptr<ModbusMaster> master(new ModbusMaster(line));
   // A fresh context answers within libmodbus's half second; the master's
   // default stands until the caller sets its own.
-  if (auto timeout = master->setResponseTimeout(kDefaultTimeoutSeconds); !timeout)
+  if (auto timeout = master->setResponseTimeout(kDefaultTimeout); !timeout)
     return timeout.failure();
   master->setVerbose(false);
   return master;
 }
 
-Status ModbusMaster::setResponseTimeout(int seconds) {
-  const auto ctx = line();
+Status ModbusMaster::setResponseTimeout(microseconds timeout) {
+  const auto ctx = context();
   if (!ctx) return ctx.failure();
-  if (seconds < 1) return modbus_failure(EINVAL);
+  if (timeout <= microseconds::zero()) return modbus_failure(EINVAL);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
   const auto set = modbus_call([&] {
-    return modbus_set_response_timeout(ctx.value(), static_cast<std::uint32_t>(seconds), 0);
+    return modbus_set_response_timeout(ctx.value(), static_cast<std::uint32_t>(seconds.count()),
+                                       static_cast<std::uint32_t>((timeout - seconds).count()));
   });
   if (set.failed()) return modbus_failure(set.error);
-  timeoutSeconds_ = seconds;
+  timeout_ = timeout;
   return success();
 }
 
 void ModbusMaster::setVerbose(bool on) {
   verbose_ = on;
-  if (const auto ctx = line()) modbus_set_debug(ctx.value(), on ? TRUE : FALSE);
+  if (const auto ctx = context()) modbus_set_debug(ctx.value(), on ? TRUE : FALSE);
 }
 
 void ModbusMaster::close() { closed_ = true; }
@@ -83,9 +76,9 @@ bool ModbusMaster::isClosed() const { return closed_; }
 
 Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave, int address,
                                                                       int count) {
-  const auto ctx = line();
+  const auto ctx = context();
   if (!ctx) return ctx.failure();
-  if (count < 1) return modbus_failure(EINVAL);
+  if (count < 1 || count > MODBUS_MAX_READ_REGISTERS) return modbus_failure(EINVAL);
   if (auto ready = prepare(ctx.value(), slave); !ready) return ready.failure();
   std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
   const auto read = modbus_call(
@@ -96,67 +89,76 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
 }
 
 Status ModbusMaster::writeSingleRegister(int slave, int address, std::uint16_t value) {
-  const auto ctx = line();
+  const auto ctx = context();
   if (!ctx) return ctx.failure();
   if (address < 0 || address > 0xFFFF) return modbus_failure(EINVAL);
   if (auto ready = prepare(ctx.value(), slave); !ready) return ready.failure();
-  // Sent raw so that the whole echo can be compared; libmodbus still adds
-  // and checks the CRC, frames the answer and traces both.
-  const std::array<std::uint8_t, kWritePduLength> request = {
-      static_cast<std::uint8_t>(slave),        kWriteSingleRegister,
-      static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address & 0xFF),
-      static_cast<std::uint8_t>(value >> 8),   static_cast<std::uint8_t>(value & 0xFF)};
-  const auto sent = modbus_call(
-      [&] { return modbus_send_raw_request(ctx.value(), request.data(), kWritePduLength); });
+  // Sent raw so that the whole echo can be compared; libmodbus still frames
+  // the request and the answer, checks the CRC or the TCP header, and traces
+  // both.
+  const WriteRequest request = write_request(slave, address, value);
+  const auto sent = modbus_call([&] {
+    return modbus_send_raw_request(ctx.value(), request.data(), static_cast<int>(request.size()));
+  });
   if (sent.failed()) return fail(ctx.value(), sent.error);
-  std::array<std::uint8_t, MODBUS_RTU_MAX_ADU_LENGTH> answer{};
+  std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
   const auto received =
       modbus_call([&] { return modbus_receive_confirmation(ctx.value(), answer.data()); });
   if (received.failed()) return fail(ctx.value(), received.error);
-  if (const int error = echo_error(request, answer.data(), received.rc))
+  const int checksumLength = line_->framing() == Line::Framing::Rtu ? kRtuChecksumLength : 0;
+  if (const int error = write_echo_error(request, answer.data(), received.rc,
+                                         modbus_get_header_length(ctx.value()), checksumLength))
     return fail(ctx.value(), error);
   return success();
 }
 
-Result<modbus_t*> ModbusMaster::line() const {
+Result<modbus_t*> ModbusMaster::context() const {
   if (closed_) return Failure{"the Modbus master is closed"};
-  if (!ser_->isOpen()) return Failure{"the port is not open"};
-  return ser_->context();
+  if (!line_->isOpen()) return Failure{"the port is not open"};
+  return line_->context();
 }
 
 Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
   const auto set = modbus_call([&] { return modbus_set_slave(ctx, slave); });
   if (set.failed()) return modbus_failure(set.error);
+  if (hung_up(modbus_get_socket(ctx))) return portGone(EIO);
+  awaitQuietLine(ctx);
   flushQuietly(ctx);
   return success();
 }
 
 Failure ModbusMaster::fail(modbus_t* ctx, int error) {
-  if (answer_may_linger(error)) drain(ctx);
+  if (line_gone(error) || hung_up(modbus_get_socket(ctx))) {
+    quietPending_ = false;
+    return portGone(error);
+  }
+  const bool timedOut = error == ETIMEDOUT;
+  if (answer_may_linger(error) && (quietAfterTimeout_ || !timedOut)) {
+    quietPending_ = true;
+    lastActivity_ = Clock::now();
+    quietCap_ = lastActivity_ + timeout_ * kQuietCapInTimeouts;
+  }
   return modbus_failure(error);
 }
 
-void ModbusMaster::drain(modbus_t* ctx) {
+void ModbusMaster::awaitQuietLine(modbus_t* ctx) {
+  if (!quietPending_) return;
+  quietPending_ = false;
   const int fd = modbus_get_socket(ctx);
-  const auto quiet = std::chrono::seconds(timeoutSeconds_);
-  const auto cap = Clock::now() + quiet * kDrainCapInTimeouts;
-  auto quietUntil = Clock::now() + quiet;
   std::array<char, 256> discarded{};
   while (true) {
-    const auto until = std::min(quietUntil, cap);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0) break;
+    const auto until = std::min(lastActivity_ + timeout_, quietCap_);
+    if (Clock::now() >= until) break;
     pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+    const int ready = ::poll(&watch, 1, poll_milliseconds(until));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;  // quiet long enough, or the poll failed
-    if (watch.revents & (POLLERR | POLLNVAL)) break;
+    if (watch.revents & (POLLERR | POLLNVAL | POLLHUP)) break;
     const ssize_t n = ::read(fd, discarded.data(), discarded.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;  // the other end is gone: nothing more will come
-    quietUntil = Clock::now() + quiet;
+    lastActivity_ = Clock::now();
   }
-  flushQuietly(ctx);
 }
 
 // The flush is housekeeping, not traffic: libmodbus would trace it as
@@ -165,4 +167,14 @@ void ModbusMaster::flushQuietly(modbus_t* ctx) {
   modbus_set_debug(ctx, FALSE);
   (void)modbus_call([&] { return modbus_flush(ctx); });
   modbus_set_debug(ctx, verbose_ ? TRUE : FALSE);
+}
+
+Failure ModbusMaster::portGone(int error) const {
+  Failure failure = modbus_failure(error);
+  const std::string what =
+      line_->framing() == Line::Framing::Tcp ? "the connection to " : "the port ";
+  failure.text = what + line_->name() + " is gone (" + failure.text +
+                 "); disconnect, and connect again once it is back";
+  failure.kind = FailureKind::PortGone;
+  return failure;
 }

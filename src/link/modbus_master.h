@@ -1,41 +1,54 @@
 #pragma once
-// The Modbus RTU master `master` bound to the open line of `ser`. It sets the
-// response timeout, the traffic trace and the slave on the line's libmodbus
-// context and never closes the line itself. Includes no widget header.
+// The Modbus master bound to an open line (a serial port with RTU framing, or
+// a TCP connection). It sets the response timeout, the traffic trace and the
+// slave on the line's libmodbus context and never closes the line itself.
 //
 // libmodbus takes the first complete frame with the right slave, function
 // and register count as the answer, and checks nothing of a single-register
 // write's echo. A late answer to a request that timed out would therefore be
-// taken as the answer to the next one. So the line is flushed before every
-// request; after a timeout or an answer that was not understood it is read
-// until it has been quiet for one response timeout (at most three response
-// timeouts in all, so that a babbling line cannot hang the tool) and flushed
-// again; and a write's echo is compared with the request byte for byte.
+// taken as the answer to the next one. So:
+// - the line is flushed before every request;
+// - after a timeout or an answer that was not understood, the next request
+//   is sent only once the line has been quiet for one response timeout
+//   (bytes that arrive meanwhile are read, thrown away and start the quiet
+//   time again; at most three response timeouts in all, so that a babbling
+//   line cannot hang the tool). The wait is paid lazily, at the start of the
+//   next request and only for what is left of it: a single failed request
+//   costs its timeout, and a program that ends after it does not wait;
+// - a write's echo is compared with the request byte for byte.
+// A line that is gone (hung up, unplugged) fails every request at once.
 
 #include <modbus.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "result.h"
 
-class SerialPort;
+class Line;
 
 class ModbusMaster {
  public:
-  // A new master on the open port `ser`, with a response timeout of five
-  // seconds and the trace off; fails when the port is not open.
-  static Result<std::unique_ptr<ModbusMaster>> create(SerialPort& ser);
+  using Clock = std::chrono::steady_clock;
+
+  // A new master on an open line, with a response timeout of five seconds
+  // and the trace off; fails when the line is not open.
+  static Result<std::unique_ptr<ModbusMaster>> create(Line& line);
   ~ModbusMaster();
   ModbusMaster(const ModbusMaster&) = delete;
   ModbusMaster& operator=(const ModbusMaster&) = delete;
 
-  // Whole seconds, at least 1.
-  Status setResponseTimeout(int seconds);
-  int responseTimeout() const { return timeoutSeconds_; }
+  // More than zero; fractions of a second are kept to the microsecond.
+  Status setResponseTimeout(std::chrono::microseconds timeout);
+  std::chrono::microseconds responseTimeout() const { return timeout_; }
   // libmodbus's trace of every frame sent and received, on standard output.
   void setVerbose(bool on);
+  // Whether a request that timed out makes the next one wait for a quiet
+  // line (on by default). A bus scan turns it off: each probe goes to
+  // another address, and libmodbus refuses an answer from another slave.
+  void setQuietAfterTimeout(bool on) { quietAfterTimeout_ = on; }
   // Forgets the line; later requests fail. Safe to call twice.
   void close();
   bool isClosed() const;
@@ -47,15 +60,23 @@ class ModbusMaster {
   Status writeSingleRegister(int slave, int address, std::uint16_t value);
 
  private:
-  explicit ModbusMaster(SerialPort& ser);
-  Result<modbus_t*> line() const;
+  explicit ModbusMaster(Line& line);
+  Result<modbus_t*> context() const;
   Status prepare(modbus_t* ctx, int slave);
   Failure fail(modbus_t* ctx, int error);
-  void drain(modbus_t* ctx);
+  void awaitQuietLine(modbus_t* ctx);
   void flushQuietly(modbus_t* ctx);
+  Failure portGone(int error) const;
 
-  SerialPort* ser_;
-  int timeoutSeconds_ = 5;
+  Line* line_;
+  std::chrono::microseconds timeout_;
   bool verbose_ = false;
   bool closed_ = false;
+  bool quietAfterTimeout_ = true;
+  // Set after a failure whose answer may still come: the next request waits
+  // until the line has been quiet since `lastActivity_`, but not past
+  // `quietCap_`.
+  bool quietPending_ = false;
+  Clock::time_point lastActivity_;
+  Clock::time_point quietCap_;
 };

@@ -117,15 +117,20 @@ Status SerialPort::open() {
   if (isOpen()) return Failure{"the port is already open"};
   if (settings_.port.empty()) return Failure{"no port chosen"};
   const LineSettings& s = settings_;
+  if (auto claimed = lock_.acquire(s.port); !claimed) return claimed;
   modbus_t* ctx = nullptr;
   const auto created = modbus_call([&] {
     ctx = modbus_new_rtu(s.port.c_str(), s.baudRate, s.parity, s.dataBits, s.stopBits);
     return ctx ? 0 : -1;
   });
-  if (created.failed()) return modbus_failure(created.error);
+  if (created.failed()) {
+    lock_.release();
+    return modbus_failure(created.error);
+  }
   const auto connected = modbus_call([&] { return modbus_connect(ctx); });
   if (connected.failed()) {
     modbus_free(ctx);
+    lock_.release();
     Failure failure = modbus_failure(connected.error);
     failure.text = "could not open port " + s.port + ": " + failure.text;
     return failure;
@@ -136,9 +141,11 @@ Status SerialPort::open() {
     if (flow.failed()) {
       modbus_close(ctx);
       modbus_free(ctx);
+      lock_.release();
       return modbus_failure(flow.error);
     }
   }
+  lock_.setExclusive();
   ctx_ = ctx;
   return success();
 }
@@ -146,10 +153,12 @@ Status SerialPort::open() {
 Status SerialPort::close() {
   if (!ctx_) return success();
   // modbus_close() puts the terminal settings back as they were before the
-  // open and reports nothing.
+  // open and reports nothing. The claim goes last, so that nobody else sets
+  // the line up before that.
   modbus_close(ctx_);
   modbus_free(ctx_);
   ctx_ = nullptr;
+  lock_.release();
   return success();
 }
 

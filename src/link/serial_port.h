@@ -1,13 +1,15 @@
 #pragma once
-// The serial port object `ser`: the six line settings and the open line. At
-// each open it creates and connects a fresh libmodbus RTU context (libmodbus
-// fixes the framing when the context is created and opens the device itself).
-// Includes no widget header.
+// A serial port: the six line settings and the open line. At each open it
+// claims the device (see port_lock.h), then creates and connects a fresh
+// libmodbus RTU context (libmodbus fixes the framing when the context is
+// created and opens the device itself).
 
 #include <modbus.h>
 
 #include <string>
 
+#include "link/line.h"
+#include "link/port_lock.h"
 #include "result.h"
 
 // The line settings as they come from the main window and the settings
@@ -37,10 +39,10 @@ struct LineSettings {
 // reaches it.
 Result<LineSettings> check_line_settings(const LineSettingsInput& input);
 
-class SerialPort {
+class SerialPort : public Line {
  public:
   SerialPort() = default;
-  ~SerialPort();
+  ~SerialPort() override;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
@@ -49,15 +51,19 @@ class SerialPort {
   Status configure(const LineSettingsInput& input);
   const LineSettings& settings() const { return settings_; }
 
+  // Fails with a text that names the cause: no such port, permission denied
+  // (and the group that would cure it), in use by another program.
   Status open();
   // Safe to call twice and on a port that is not open.
   Status close();
-  bool isOpen() const;
 
-  // The libmodbus context of the open line, or nullptr.
-  modbus_t* context() const { return ctx_; }
+  bool isOpen() const override;
+  modbus_t* context() const override { return ctx_; }
+  Framing framing() const override { return Framing::Rtu; }
+  std::string name() const override { return settings_.port; }
 
  private:
   LineSettings settings_;
+  PortLock lock_;
   modbus_t* ctx_ = nullptr;
 };

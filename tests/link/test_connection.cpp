@@ -90,7 +90,7 @@ void TestConnection::connect_disconnect_connect() {
   QVERIFY(state.connectstatus);
   QVERIFY(state.ser && state.ser->isOpen());
   QVERIFY(state.master && !state.master->isClosed());
-  QCOMPARE(state.master->responseTimeout(), 3);
+  QCOMPARE(state.master->responseTimeout(), std::chrono::microseconds(std::chrono::seconds(3)));
   QCOMPARE(state.logger, &ModbusLogger::get());
   QCOMPARE(state.logger->handlerCount(), 1);
   QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");

@@ -116,7 +116,7 @@ void TestModbusLogger::modbus_failure() {
   const Failure failure = ::modbus_failure(error);
   QCOMPARE(QString::fromStdString(failure.text), text);
   QCOMPARE(failure.exceptionCode, exceptionCode);
-  QCOMPARE(failure.timedOut, timedOut);
+  QCOMPARE(failure.timedOut(), timedOut);
   QCOMPARE(answer_may_linger(error), lingers);
 }
 

@@ -21,7 +21,7 @@ constexpr int kCoeffKq = 28;
 constexpr int kWriteEnable = 63;
 
 // The port opened on the simulated meter and a master on it.
-struct Line {
+struct OpenLine {
   SerialPort port;
   std::unique_ptr<ModbusMaster> master;
 
@@ -31,7 +31,7 @@ struct Line {
     auto created = ModbusMaster::create(port);
     if (!created.ok()) return false;
     master = std::move(created.value());
-    return master->setResponseTimeout(timeoutSeconds).ok();
+    return master->setResponseTimeout(std::chrono::seconds(timeoutSeconds)).ok();
   }
 };
 
@@ -76,14 +76,14 @@ void TestModbusMaster::failed_read_leaves_a_clean_line() {
   QFETCH(bool, timedOut);
   SimMeterProcess meter(fault + QStringList{"--set", "53=4242"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  Line line;
+  OpenLine line;
   QVERIFY(line.open(meter.portPath(), 1));
 
   const auto failed = line.master->readHoldingRegisters(kSlave, kFlowRate, 2);
   QVERIFY(!failed.ok());
   QCOMPARE(text_of(failed.failure()), text);
   QCOMPARE(failed.failure().exceptionCode, exceptionCode);
-  QCOMPARE(failed.failure().timedOut, timedOut);
+  QCOMPARE(failed.failure().timedOut(), timedOut);
 
   const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
   QVERIFY2(next.ok(), next.ok() ? "" : next.failure().text.c_str());
@@ -95,12 +95,12 @@ void TestModbusMaster::failed_read_leaves_a_clean_line() {
 void TestModbusMaster::late_read_answer_is_not_taken_for_the_next_read() {
   SimMeterProcess meter({"--late", "3000@51", "--set", "51=10602", "--set", "53=4242"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  Line line;
+  OpenLine line;
   QVERIFY(line.open(meter.portPath(), 2));
 
   const auto late = line.master->readHoldingRegisters(kSlave, kVersion, 1);
   QVERIFY(!late.ok());
-  QVERIFY(late.failure().timedOut);
+  QVERIFY(late.failure().timedOut());
   QCOMPARE(text_of(late.failure()), "Connection timed out");
 
   const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
@@ -114,17 +114,17 @@ void TestModbusMaster::late_read_answer_is_not_taken_for_the_next_read() {
 void TestModbusMaster::late_write_echo_is_not_taken_for_the_next_write() {
   SimMeterProcess meter({"--late", "5000@63", "--set", "28=1000"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  Line line;
+  OpenLine line;
   QVERIFY(line.open(meter.portPath(), 2));
 
   const auto enable = line.master->writeSingleRegister(kSlave, kWriteEnable, PROGRAMM_WRITE_ENABLE);
   QVERIFY(!enable.ok());
-  QVERIFY(enable.failure().timedOut);
+  QVERIFY(enable.failure().timedOut());
 
   const auto write = line.master->writeSingleRegister(kSlave, kCoeffKq, 12345);
   QVERIFY(!write.ok());
   QCOMPARE(text_of(write.failure()), "Invalid data");
-  QVERIFY(!write.failure().timedOut);
+  QVERIFY(!write.failure().timedOut());
 
   const auto readBack = line.master->readHoldingRegisters(kSlave, kCoeffKq, 1);
   QVERIFY2(readBack.ok(), readBack.ok() ? "" : readBack.failure().text.c_str());
@@ -137,7 +137,7 @@ void TestModbusMaster::late_write_echo_is_not_taken_for_the_next_write() {
 void TestModbusMaster::write_sequence_and_write_exceptions() {
   SimMeterProcess meter({"--set", "31=1000"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  Line line;
+  OpenLine line;
   QVERIFY(line.open(meter.portPath(), 1));
 
   const auto unprepared = line.master->writeSingleRegister(kSlave, 31, 5000);
@@ -160,7 +160,7 @@ void TestModbusMaster::write_sequence_and_write_exceptions() {
 void TestModbusMaster::closed_master_and_closed_port_refuse_requests() {
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  Line line;
+  OpenLine line;
   QVERIFY(line.open(meter.portPath(), 1));
 
   line.master->close();

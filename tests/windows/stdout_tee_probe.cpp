@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/console.h"
+#include "link/console.h"
 #include "windows/stdout_tee.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/console.h"
+#include "link/console.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "modal_answer.h"

@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "link/console.h"
 
 #include <cstdio>
 #include <string>

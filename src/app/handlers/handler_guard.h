@@ -5,17 +5,16 @@
 #include <optional>
 
 #include "app/program.h"
-#include "device/request_rules.h"
+#include "device/meter.h"
 
 // What a failed guard does besides the "no connection" line. The measurement
 // reads leave status bar 2 alone; every other device handler shows the
 // disconnect text there.
 enum class GuardReport { ConsoleOnly, ShowDisconnect };
 
-// The requests for this event, or none when the port is not open (the guard's
-// report is then written).
-std::optional<MeterRequests> guarded_requests(Program& program, const Event& event,
-                                              GuardReport report);
+// The meter that the event's address box names, or none when the port is not
+// open (the guard's report is then written).
+std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report);
 
 // The guard alone, for Read All which sends nothing itself.
 bool guard_passes(Program& program, GuardReport report);

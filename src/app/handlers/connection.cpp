@@ -1,11 +1,11 @@
-#include "link/connection.h"
+#include "app/handlers/connection.h"
 
 #include <string>
 
-#include "app/console.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
+#include "link/console.h"
 #include "link/modbus_logger.h"
 #include "link/modbus_master.h"
 #include "link/port_list.h"
@@ -66,7 +66,9 @@ Status create_master(ProgramState& state) {
   if (!created) return created.failure();
   state.master = std::move(created.value());
   state.masterEverCreated = true;
-  if (auto timeout = state.master->setResponseTimeout(state.settings.mbtimeout); !timeout)
+  if (auto timeout =
+          state.master->setResponseTimeout(std::chrono::seconds(state.settings.mbtimeout));
+      !timeout)
     return timeout;
   state.master->setVerbose(true);
   return success();
@@ -86,6 +88,12 @@ void master_step(ProgramState& state, QWidget* window) {
 }
 
 }  // namespace
+
+QStringList update_port() {
+  QStringList names;
+  for (const PortInfo& port : list_serial_ports()) names << QString::fromStdString(port.path);
+  return names;
+}
 
 void on_update(Program& program, const Event&) {
   ProgramState& state = program.state();

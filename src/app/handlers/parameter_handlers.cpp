@@ -1,13 +1,12 @@
-#include "device/parameter_handlers.h"
+#include "app/handlers/parameter_handlers.h"
 
 #include <array>
 #include <string>
 
-#include "app/console.h"
 #include "app/elements.h"
+#include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
-#include "device/handler_guard.h"
-#include "device/register_map.h"
+#include "link/console.h"
 
 namespace {
 
@@ -18,15 +17,15 @@ constexpr std::array<const char*, 7> read_values = {
 
 struct Coefficient {
   const char* field;
-  int address;
+  Parameter parameter;
   const char* written;  // console line and status bar text of a confirmed write
   // Kq reports every failure as "error number"; Kf only the range test and
   // the rest as "Ошибка: <text>".
   bool everyFailureIsErrorNumber;
 };
 
-constexpr Coefficient kq{"-COEFF_KQ-", reg::kCoeffKq, "Write Kq", true};
-constexpr Coefficient kf{"-COEFF_KF-", reg::kCoeffKf, "Write Kf", false};
+constexpr Coefficient kq{"-COEFF_KQ-", Parameter::Kq, "Write Kq", true};
+constexpr Coefficient kf{"-COEFF_KF-", Parameter::Kf, "Write Kf", false};
 
 void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
@@ -41,16 +40,16 @@ void confirm_write(Program& program, const char* text) {
 }
 
 void read_coefficient(Program& program, const Event& event, const Coefficient& c) {
-  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  const auto words = meter->read(c.address, 1);
-  if (!words) return console_error(words.failure().text);
-  console_line(raw_value_line(words.value()));
-  set_element_text(main_window(program), c.field, qtext(coefficient_text(words.value()[0])));
+  const auto value = meter->readParameter(c.parameter);
+  if (!value) return console_error(value.failure().text);
+  console_line(raw_value_line({value.value()}));
+  set_element_text(main_window(program), c.field, qtext(coefficient_text(value.value())));
 }
 
 void write_coefficient(Program& program, const Event& event, const Coefficient& c) {
-  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
   const QString typed = event.values.value(c.field).toString();
   console_line(typed.toStdString());
@@ -59,7 +58,8 @@ void write_coefficient(Program& program, const Event& event, const Coefficient& 
   console_line(std::to_string(scaled.value()));
   // Checked before anything is sent, so a refused value costs no write enable.
   if (!coefficient_in_range(scaled.value())) return console_line("error number");
-  const auto written = meter->writeParameter(c.address, static_cast<std::uint16_t>(scaled.value()));
+  const auto written =
+      meter->writeParameter(c.parameter, static_cast<std::uint16_t>(scaled.value()));
   if (!written) return report_write_failure(c, written.failure());
   confirm_write(program, c.written);
 }
@@ -72,46 +72,46 @@ void on_read_kf(Program& program, const Event& event) { read_coefficient(program
 void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kf); }
 
 void on_read_dn(Program& program, const Event& event) {
-  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  const auto words = meter->read(reg::kDn, 1);
-  if (!words) return console_error(words.failure().text);
-  console_line(raw_value_line(words.value()));
-  const auto text = dn_text(words.value()[0]);
+  const auto value = meter->readParameter(Parameter::Dn);
+  if (!value) return console_error(value.failure().text);
+  console_line(raw_value_line({value.value()}));
+  const auto text = dn_text(value.value());
   if (!text)
-    return console_error("DN с номером " + std::to_string(words.value()[0]) + " нет в таблице");
+    return console_error("DN с номером " + std::to_string(value.value()) + " нет в таблице");
   set_element_text(main_window(program), "-DNTYPE-", qtext(*text));
 }
 
 void on_write_dn(Program& program, const Event& event) {
-  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
   // Looked up before anything is sent: a text outside the table must not
   // leave the meter with a write enable and no parameter write.
   const std::string typed = event.values.value("-DNTYPE-").toString().toStdString();
   const auto index = dn_index(typed);
   if (!index) return console_error("DN '" + typed + "' нет в таблице");
-  const auto written = meter->writeParameter(reg::kDn, static_cast<std::uint16_t>(*index));
+  const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
   if (!written) return console_error(written.failure().text);
   confirm_write(program, "Write DN");
 }
 
 void on_read_field_type(Program& program, const Event& event) {
-  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  const auto words = meter->read(reg::kFieldType, 1);
-  if (!words) return console_error(words.failure().text);
+  const auto value = meter->readParameter(Parameter::FieldType);
+  if (!value) return console_error(value.failure().text);
   // A value past the table is passed over without a word.
-  const auto row = field_type_row(words.value()[0]);
+  const auto row = field_type_row(value.value());
   if (!row) return;
-  console_line(raw_value_line(words.value()));
+  console_line(raw_value_line({value.value()}));
   QWidget* window = main_window(program);
   set_element_text(window, "-FIELDTYPE-", qtext(row->name));
   set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
 }
 
 void on_write_field_type(Program& program, const Event& event) {
-  auto meter = guarded_requests(program, event, GuardReport::ShowDisconnect);
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
   QWidget* window = main_window(program);
   // The box's own position of its current text, taken before any request; a
@@ -119,7 +119,8 @@ void on_write_field_type(Program& program, const Event& event) {
   const int position = element_position(window, "-FIELDTYPE-");
   const auto row = field_type_row(position);
   if (!row) return console_error("тип поля не выбран из списка");
-  const auto written = meter->writeParameter(reg::kFieldType, static_cast<std::uint16_t>(position));
+  const auto written =
+      meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(position));
   if (!written) return console_error(written.failure().text);
   console_items({"Write Field Type:", row->name, row->frequency});
   set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));

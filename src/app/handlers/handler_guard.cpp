@@ -1,8 +1,9 @@
-#include "device/handler_guard.h"
+#include "app/handlers/handler_guard.h"
 
-#include "app/console.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "device/request_rules.h"
+#include "link/console.h"
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
 
@@ -20,12 +21,11 @@ bool guard_passes(Program& program, GuardReport report) {
   return false;
 }
 
-std::optional<MeterRequests> guarded_requests(Program& program, const Event& event,
-                                              GuardReport report) {
+std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report) {
   if (!guard_passes(program, report)) return std::nullopt;
   ProgramState& state = program.state();
   // The address box's value at this pass, not the stored setting: events
   // that Read All posts each take the box as it is when they are handled.
   const int slave = event.values.value("-MBADDRESS-").toInt();
-  return MeterRequests(state.master.get(), slave, state.settings.writeenable);
+  return Meter(state.master.get(), slave, state.settings.writeenable);
 }

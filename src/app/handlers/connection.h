@@ -1,7 +1,13 @@
 #pragma once
 // The port-list refresh and the connect button.
 
+#include <QStringList>
+
 #include "app/program.h"
+
+// `update_port`: the device names of the machine's serial ports, in the
+// order the system lists them.
+QStringList update_port();
 
 // Update button: rescans the ports and gives the port box the new choices.
 void on_update(Program& program, const Event& event);

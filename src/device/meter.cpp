@@ -1,0 +1,70 @@
+#include "device/meter.h"
+
+#include "device/encodings.h"
+#include "device/register_map.h"
+
+Meter::Meter(ModbusMaster* master, int slave, std::uint16_t writeEnableCode)
+    : requests_(master, slave, writeEnableCode) {}
+
+Result<std::uint16_t> Meter::readOne(int address) {
+  const auto words = requests_.read(address, 1);
+  if (!words) return words.failure();
+  return words.value()[0];
+}
+
+Result<float> Meter::readFloat(int address) {
+  const auto words = requests_.read(address, 2);
+  if (!words) return words.failure();
+  return registers_to_float(words.value()[0], words.value()[1]);
+}
+
+Result<std::uint16_t> Meter::readVersionNumber() { return readOne(reg::kSwVersion); }
+
+Result<std::uint16_t> Meter::readSerialNumber() { return readOne(reg::kSerialNumber); }
+
+Result<Identification> Meter::readIdentification() {
+  const auto version = readVersionNumber();
+  if (!version) return version.failure();
+  const auto text = safe_split_two_byte_int(version.value());
+  if (!text) return text.failure();
+  const auto serial = readSerialNumber();
+  if (!serial) return serial.failure();
+  return Identification{version.value(), software_name(version.value()), text.value(),
+                        serial.value()};
+}
+
+Result<float> Meter::readFlow() { return readFloat(reg::kFlowRate); }
+
+Result<float> Meter::readVelocity() { return readFloat(reg::kFlowVelocity); }
+
+Result<double> Meter::readVolume() {
+  const auto integer = requests_.read(reg::kVolumeInteger, 2);
+  if (!integer) return integer.failure();
+  const auto fraction = requests_.read(reg::kVolumeFraction, 2);
+  if (!fraction) return fraction.failure();
+  return volume_from_registers(integer.value()[0], integer.value()[1], fraction.value()[0],
+                               fraction.value()[1]);
+}
+
+Result<Measurements> Meter::readMeasurements() {
+  const auto flow = readFlow();
+  if (!flow) return flow.failure();
+  const auto velocity = readVelocity();
+  if (!velocity) return velocity.failure();
+  const auto volume = readVolume();
+  if (!volume) return volume.failure();
+  return Measurements{flow.value(), velocity.value(), volume.value()};
+}
+
+Result<std::uint16_t> Meter::readParameter(Parameter parameter) {
+  return readOne(parameter_info(parameter).address);
+}
+
+Status Meter::writeParameter(Parameter parameter, std::uint16_t value) {
+  return requests_.writeParameter(parameter_info(parameter).address, value);
+}
+
+Result<std::uint16_t> Meter::writeParameterAndReadBack(Parameter parameter, std::uint16_t value) {
+  if (auto written = writeParameter(parameter, value); !written) return written.failure();
+  return readParameter(parameter);
+}

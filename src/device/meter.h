@@ -1,0 +1,60 @@
+#pragma once
+// One meter on the line, as a technician thinks of it: its identification,
+// its live measurements and its four parameters. Every register is decoded
+// here, once, for the window and the command line alike. Each call sends its
+// requests at once and keeps nothing: between calls the meter may change any
+// register.
+
+#include <cstdint>
+#include <string>
+
+#include "device/parameters.h"
+#include "device/request_rules.h"
+#include "result.h"
+
+class ModbusMaster;
+
+struct Identification {
+  std::uint16_t versionNumber = 0;
+  std::string name;         // the software name, empty for older software
+  std::string versionText;  // "01.06.02"
+  std::uint16_t serialNumber = 0;
+};
+
+struct Measurements {
+  float flow = 0;      // m3/h
+  float velocity = 0;  // m/s
+  double volume = 0;   // integer and fractional part added
+};
+
+class Meter {
+ public:
+  Meter(ModbusMaster* master, int slave, std::uint16_t writeEnableCode);
+
+  int slave() const { return requests_.slave(); }
+
+  Result<std::uint16_t> readVersionNumber();
+  Result<std::uint16_t> readSerialNumber();
+  // The version number, then the serial number: two requests.
+  Result<Identification> readIdentification();
+
+  Result<float> readFlow();
+  Result<float> readVelocity();
+  // The integer part, then the fractional part: two requests, taken at two
+  // moments.
+  Result<double> readVolume();
+  Result<Measurements> readMeasurements();
+
+  Result<std::uint16_t> readParameter(Parameter parameter);
+  // The write enable, then the value; no read-back.
+  Status writeParameter(Parameter parameter, std::uint16_t value);
+  // The write enable, the value, then a read-back: the value the meter holds
+  // afterwards, which the caller compares with what it wrote.
+  Result<std::uint16_t> writeParameterAndReadBack(Parameter parameter, std::uint16_t value);
+
+ private:
+  Result<std::uint16_t> readOne(int address);
+  Result<float> readFloat(int address);
+
+  MeterRequests requests_;
+};

@@ -1,0 +1,73 @@
+#include "device/parameters.h"
+
+#include "device/encodings.h"
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+Result<std::uint16_t> coefficient_value(std::string_view text) {
+  const auto scaled = scale_coefficient(text);
+  if (!scaled) return scaled.failure();
+  if (!coefficient_in_range(scaled.value()))
+    return Failure{quoted(text) + " is out of range: from 0 to " +
+                   coefficient_text(kCoefficientMax)};
+  return static_cast<std::uint16_t>(scaled.value());
+}
+
+Result<std::uint16_t> dn_value(std::string_view text) {
+  if (const auto index = dn_index(text)) return static_cast<std::uint16_t>(*index);
+  return Failure{"DN " + quoted(text) + " is not in the table (" + std::string(dn_type.front()) +
+                 " to " + std::string(dn_type.back()) + " mm)"};
+}
+
+Result<std::uint16_t> field_type_value(std::string_view text) {
+  if (const auto index = field_type_index(text)) return static_cast<std::uint16_t>(*index);
+  std::string names;
+  for (const FieldTypeRow& row : field_type)
+    names += (names.empty() ? "" : ", ") + std::string(row.name);
+  return Failure{"field type " + quoted(text) + " is not one of " + names};
+}
+
+}  // namespace
+
+const ParameterInfo& parameter_info(Parameter parameter) {
+  for (const ParameterInfo& info : kParameters)
+    if (info.id == parameter) return info;
+  return kParameters.front();  // unreachable: every parameter has a row
+}
+
+std::optional<Parameter> parameter_named(std::string_view name) {
+  for (const ParameterInfo& info : kParameters)
+    if (info.name == name) return info.id;
+  return std::nullopt;
+}
+
+std::optional<std::string> parameter_text(Parameter parameter, std::uint16_t value) {
+  switch (parameter) {
+    case Parameter::Kq:
+    case Parameter::Kf:
+      return coefficient_text(value);
+    case Parameter::Dn:
+      if (const auto text = dn_text(value)) return std::string(*text);
+      return std::nullopt;
+    case Parameter::FieldType:
+      if (const auto row = field_type_row(value))
+        return std::string(row->name) + " " + std::string(row->frequency);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Result<std::uint16_t> parameter_value(Parameter parameter, std::string_view text) {
+  switch (parameter) {
+    case Parameter::Kq:
+    case Parameter::Kf:
+      return coefficient_value(text);
+    case Parameter::Dn:
+      return dn_value(text);
+    case Parameter::FieldType:
+      return field_type_value(text);
+  }
+  return Failure{"unknown parameter"};
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The meter's four configuration parameters: their names, registers, the
+// texts shown for their register values, and how a typed text becomes a
+// register value. The window and the command line share these, so a value
+// is read and written the same way by both.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/register_map.h"
+#include "result.h"
+
+enum class Parameter { Kq, Kf, Dn, FieldType };
+
+struct ParameterInfo {
+  Parameter id;
+  std::string_view name;  // as typed on the command line and stored in snapshots
+  int address;
+};
+
+inline constexpr std::array<ParameterInfo, 4> kParameters = {{
+    {Parameter::Kq, "kq", reg::kCoeffKq},
+    {Parameter::Kf, "kf", reg::kCoeffKf},
+    {Parameter::Dn, "dn", reg::kDn},
+    {Parameter::FieldType, "field-type", reg::kFieldType},
+}};
+
+const ParameterInfo& parameter_info(Parameter parameter);
+std::optional<Parameter> parameter_named(std::string_view name);
+
+// The text the window shows for a register value: the coefficient ("0.57"),
+// the DN in millimetres ("100"), the field type's name and frequency
+// ("Type2 2.500 Hz"). None for a DN or field type past its table.
+std::optional<std::string> parameter_text(Parameter parameter, std::uint16_t value);
+
+// A typed text as the register value to write: a coefficient as a decimal
+// with a point, scaled exactly and from 0 to 5.9999; a DN text of the table;
+// a field type's name. A refused text fails with what was wrong and what is
+// accepted; nothing may be sent for it.
+Result<std::uint16_t> parameter_value(Parameter parameter, std::string_view text);

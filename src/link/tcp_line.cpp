@@ -1,0 +1,83 @@
+#include "link/tcp_line.h"
+
+#include <charconv>
+#include <optional>
+
+#include "link/modbus_error.h"
+
+namespace {
+
+Result<int> tcp_port(std::string_view text) {
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 1 ||
+      port > 65535)
+    return Failure{"invalid TCP port: '" + std::string(text) + "' (1 to 65535)"};
+  return port;
+}
+
+}  // namespace
+
+Result<TcpAddress> parse_tcp_address(std::string_view text) {
+  const Failure invalid{"invalid address: '" + std::string(text) + "' (HOST[:PORT])"};
+  TcpAddress address;
+  std::optional<std::string_view> port;
+  if (!text.empty() && text.front() == '[') {
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) return invalid;
+    address.host = text.substr(1, close - 1);
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty() && rest.front() != ':') return invalid;
+    if (!rest.empty()) port = rest.substr(1);
+  } else if (const auto colon = text.find(':');
+             colon != std::string_view::npos && text.rfind(':') == colon) {
+    address.host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  } else {
+    // No colon, or several: an IPv6 address without brackets has no port.
+    address.host = text;
+  }
+  if (address.host.empty()) return invalid;
+  if (port) {
+    const auto number = tcp_port(*port);
+    if (!number) return number.failure();
+    address.port = number.value();
+  }
+  return address;
+}
+
+TcpLine::~TcpLine() { close(); }
+
+Status TcpLine::open(const TcpAddress& address, std::chrono::microseconds timeout) {
+  close();
+  name_ = address.host.find(':') == std::string::npos
+              ? address.host + ":" + std::to_string(address.port)
+              : "[" + address.host + "]:" + std::to_string(address.port);
+  const std::string service = std::to_string(address.port);
+  modbus_t* ctx = nullptr;
+  const auto created = modbus_call([&] {
+    ctx = modbus_new_tcp_pi(address.host.c_str(), service.c_str());
+    return ctx ? 0 : -1;
+  });
+  if (created.failed()) return modbus_failure(created.error);
+  // libmodbus waits for the connection as long as for an answer.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(seconds.count()),
+                              static_cast<std::uint32_t>((timeout - seconds).count()));
+  const auto connected = modbus_call([&] { return modbus_connect(ctx); });
+  if (connected.failed()) {
+    modbus_free(ctx);
+    Failure failure = modbus_failure(connected.error);
+    failure.text = "could not connect to " + name_ + ": " + failure.text;
+    return failure;
+  }
+  ctx_ = ctx;
+  return success();
+}
+
+void TcpLine::close() {
+  if (!ctx_) return;
+  modbus_close(ctx_);
+  modbus_free(ctx_);
+  ctx_ = nullptr;
+}

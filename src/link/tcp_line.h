@@ -1,0 +1,43 @@
+#pragma once
+// A Modbus TCP connection to a gateway (an RS-485-to-Ethernet converter) or
+// to a meter that speaks Modbus TCP. The slave address of each request is the
+// unit id.
+
+#include <modbus.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "link/line.h"
+#include "result.h"
+
+struct TcpAddress {
+  std::string host;
+  int port = 502;  // the Modbus TCP port
+};
+
+// "HOST", "HOST:PORT", "[IPv6]" or "[IPv6]:PORT"; the port 1 to 65535.
+Result<TcpAddress> parse_tcp_address(std::string_view text);
+
+class TcpLine : public Line {
+ public:
+  TcpLine() = default;
+  ~TcpLine() override;
+  TcpLine(const TcpLine&) = delete;
+  TcpLine& operator=(const TcpLine&) = delete;
+
+  // Connects within `timeout`; fails with a text that names the address.
+  Status open(const TcpAddress& address, std::chrono::microseconds timeout);
+  // Safe to call twice and on a line that is not open.
+  void close();
+
+  bool isOpen() const override { return ctx_ != nullptr; }
+  modbus_t* context() const override { return ctx_; }
+  Framing framing() const override { return Framing::Tcp; }
+  std::string name() const override { return name_; }
+
+ private:
+  modbus_t* ctx_ = nullptr;
+  std::string name_;
+};
