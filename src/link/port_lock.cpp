@@ -51,6 +51,8 @@ Status PortLock::acquire(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
+    // EBUSY: a program holds the terminal in exclusive mode.
+    if (error == EBUSY) return Failure{port_in_use_text(path, lock_holder(path))};
     return Failure{open_failure_text(path, error, device_access(path))};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

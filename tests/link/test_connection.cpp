@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
 
@@ -71,6 +73,7 @@ class TestConnection : public QObject {
   void line_settings_reach_the_line_data();
   void line_settings_reach_the_line();
   void master_step_failure_is_an_error_record();
+  void vanished_port_then_disconnect_and_connect_again();
 };
 
 void TestConnection::connect_disconnect_connect() {
@@ -353,6 +356,44 @@ void TestConnection::master_step_failure_is_an_error_record() {
   press(program, "-CONNECT-");
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
   QVERIFY(state.master->isClosed());
+}
+
+// The meter hangs up while connected: each following request fails at once
+// with one line that says the port is gone, the disconnect still writes its
+// lines, and once a meter is back on the same path the connection works
+// again.
+void TestConnection::vanished_port_then_disconnect_and_connect_again() {
+  auto meter = std::make_unique<SimMeterProcess>(QStringList{"--hangup", "0"});
+  QVERIFY2(meter->isRunning(), qPrintable(meter->errorString()));
+  const QString port = meter->portPath();
+  store_settings({{"-comport-", port}, {"-mbtimeout-", 5}});
+  Program program;
+  program.start_up();
+  press(program, "-CONNECT-");
+  ConsoleCapture capture;
+
+  press(program, "-READCOEFF_KQ-");
+  QVERIFY(meter->waitForExit(3000));
+  press(program, "-READCOEFF_KF-");
+  const QStringList gone = capture.consoleLines();
+  QCOMPARE(gone.size(), 2);
+  for (const QString& line : gone)
+    QVERIFY2(line.startsWith("Ошибка: the port " + port + " is gone"), qPrintable(line));
+
+  capture.clear();
+  press(program, "-CONNECT-");
+  QCOMPARE(capture.consoleLines(), disconnected_lines(port));
+
+  // A new meter on the same path.
+  SimMeterProcess back({"--set", "28=5700"});
+  QVERIFY2(back.isRunning(), qPrintable(back.errorString()));
+  QFile::remove(port);
+  QVERIFY(QFile::link(QFileInfo(back.portPath()).symLinkTarget(), port));
+  capture.clear();
+  press(program, "-CONNECT-");
+  press(program, "-READCOEFF_KQ-");
+  QCOMPARE(capture.consoleLines(), connected_lines(port) + QStringList{"[5700]"});
+  QCOMPARE(text_of(program, "-COEFF_KQ-"), "0.57");
 }
 
 QTEST_MAIN(TestConnection)

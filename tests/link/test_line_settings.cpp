@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "link/serial_port.h"
+#include "link/tcp_line.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ class TestLineSettings : public QObject {
   void open_applies_the_settings_to_the_terminal();
   void missing_device_fails_and_the_port_stays_closed();
   void close_is_safe_twice();
+  void tcp_address_data();
+  void tcp_address();
 };
 
 void TestLineSettings::accepted_data() {
@@ -270,6 +273,51 @@ void TestLineSettings::close_is_safe_twice() {
   QVERIFY(!port.isOpen());
   QVERIFY(port.open().ok());  // the same object opens again
   QVERIFY(port.isOpen());
+}
+
+// A gateway's address: the host, and the Modbus TCP port unless one is given.
+void TestLineSettings::tcp_address_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("host");  // empty: refused
+  QTest::addColumn<int>("port");
+
+  QTest::newRow("host alone") << "gateway.local"
+                              << "gateway.local" << 502;
+  QTest::newRow("host and port") << "10.0.0.7:4001"
+                                 << "10.0.0.7" << 4001;
+  QTest::newRow("IPv6 in brackets with a port") << "[fe80::1]:1502"
+                                                << "fe80::1" << 1502;
+  QTest::newRow("IPv6 in brackets") << "[::1]"
+                                    << "::1" << 502;
+  QTest::newRow("IPv6 without brackets has no port") << "fe80::1"
+                                                     << "fe80::1" << 502;
+  QTest::newRow("empty") << ""
+                         << "" << 0;
+  QTest::newRow("port alone") << ":502"
+                              << "" << 0;
+  QTest::newRow("empty port") << "gateway:"
+                              << "" << 0;
+  QTest::newRow("port 0") << "gateway:0"
+                          << "" << 0;
+  QTest::newRow("port too large") << "gateway:65536"
+                                  << "" << 0;
+  QTest::newRow("port not a number") << "gateway:modbus"
+                                     << "" << 0;
+  QTest::newRow("bracket not closed") << "[::1:502"
+                                      << "" << 0;
+  QTest::newRow("text after the bracket") << "[::1]502"
+                                          << "" << 0;
+}
+
+void TestLineSettings::tcp_address() {
+  QFETCH(QString, text);
+  QFETCH(QString, host);
+  QFETCH(int, port);
+  const auto address = parse_tcp_address(text.toStdString());
+  QCOMPARE(address.ok(), !host.isEmpty());
+  if (!address) return;
+  QCOMPARE(QString::fromStdString(address.value().host), host);
+  QCOMPARE(address.value().port, port);
 }
 
 QTEST_GUILESS_MAIN(TestLineSettings)

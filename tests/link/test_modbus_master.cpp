@@ -2,6 +2,7 @@
 // libmodbus's texts and exception codes, and no answer meant for an earlier
 // request is ever taken for a later one's.
 
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -47,8 +48,11 @@ class TestModbusMaster : public QObject {
   void failed_read_leaves_a_clean_line();
   void late_read_answer_is_not_taken_for_the_next_read();
   void late_write_echo_is_not_taken_for_the_next_write();
+  void answer_after_the_quiet_wait_is_flushed();
   void write_sequence_and_write_exceptions();
   void closed_master_and_closed_port_refuse_requests();
+  void vanished_port_fails_every_request_at_once_data();
+  void vanished_port_fails_every_request_at_once();
 };
 
 void TestModbusMaster::failed_read_leaves_a_clean_line_data() {
@@ -134,6 +138,23 @@ void TestModbusMaster::late_write_echo_is_not_taken_for_the_next_write() {
                                           "slave=1 function=3 address=28 count=1"}));
 }
 
+// The version answer comes after the timeout and after the quiet wait, while
+// nothing is being asked: it waits in the line's input until the next
+// request, which must not take it for its own answer.
+void TestModbusMaster::answer_after_the_quiet_wait_is_flushed() {
+  SimMeterProcess meter({"--late", "2500@51", "--set", "51=10602", "--set", "53=4242"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  OpenLine line;
+  QVERIFY(line.open(meter.portPath(), 1));
+
+  QVERIFY(line.master->readHoldingRegisters(kSlave, kVersion, 1).failure().timedOut());
+  QThread::msleep(3500);  // the late answer has arrived by now
+
+  const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
+  QVERIFY2(next.ok(), next.ok() ? "" : next.failure().text.c_str());
+  QCOMPARE(next.value(), std::vector<std::uint16_t>{4242});
+}
+
 void TestModbusMaster::write_sequence_and_write_exceptions() {
   SimMeterProcess meter({"--set", "31=1000"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
@@ -179,6 +200,37 @@ void TestModbusMaster::closed_master_and_closed_port_refuse_requests() {
   QCOMPARE(text_of(noPort.failure()), "the port is not open");
   QVERIFY(!ModbusMaster::create(line.port).ok());
   QCOMPARE(meter.requests(), QStringList{});
+}
+
+void TestModbusMaster::vanished_port_fails_every_request_at_once_data() {
+  QTest::addColumn<QStringList>("meterArguments");
+  QTest::addColumn<bool>("stopMeter");
+  // The meter answers the first request, then hangs up at the second.
+  QTest::newRow("meter hangs up") << QStringList{"--hangup", "1"} << false;
+  QTest::newRow("far end of the terminal closed") << QStringList{} << true;
+}
+
+void TestModbusMaster::vanished_port_fails_every_request_at_once() {
+  QFETCH(QStringList, meterArguments);
+  QFETCH(bool, stopMeter);
+  SimMeterProcess meter(meterArguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  OpenLine line;
+  QVERIFY(line.open(meter.portPath(), 5));
+  QVERIFY(line.master->readHoldingRegisters(kSlave, kSerialNumber, 1).ok());
+  if (stopMeter) meter.stop();
+
+  const auto gone = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
+  QVERIFY(!gone.ok());
+  QCOMPARE(gone.failure().kind, FailureKind::PortGone);
+  QVERIFY2(text_of(gone.failure()).startsWith("the port " + meter.portPath() + " is gone"),
+           qPrintable(text_of(gone.failure())));
+  QVERIFY(meter.waitForExit(3000));
+  QCOMPARE(line.master->readHoldingRegisters(kSlave, kVersion, 1).failure().kind,
+           FailureKind::PortGone);
+  QCOMPARE(line.master->writeSingleRegister(kSlave, kWriteEnable, 1).failure().kind,
+           FailureKind::PortGone);
+  QVERIFY(line.port.close().ok());
 }
 
 QTEST_GUILESS_MAIN(TestModbusMaster)

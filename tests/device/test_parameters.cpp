@@ -1,0 +1,81 @@
+// The four parameters as the window and the command line share them: a typed
+// text becomes the register value the window would write, or is refused
+// before anything is sent; a register value shows as the window shows it.
+
+#include <QtTest>
+
+#include "device/parameters.h"
+
+Q_DECLARE_METATYPE(Parameter)
+
+class TestParameters : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void typed_value_data();
+  void typed_value();
+  void shown_text_data();
+  void shown_text();
+};
+
+void TestParameters::typed_value_data() {
+  QTest::addColumn<Parameter>("parameter");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("value");  // -1: refused
+  QTest::addColumn<QString>("refusal");
+
+  QTest::newRow("kq 0.57 is exact") << Parameter::Kq << "0.57" << 5700 << "";
+  QTest::newRow("kf largest") << Parameter::Kf << "5.9999" << 59999 << "";
+  QTest::newRow("kq 6 out of range")
+      << Parameter::Kq << "6" << -1 << "'6' is out of range: from 0 to 5.9999";
+  QTest::newRow("kq below zero") << Parameter::Kq << "-0.0001" << -1
+                                 << "'-0.0001' is out of range: from 0 to 5.9999";
+  QTest::newRow("kq decimal comma") << Parameter::Kq << "0,57" << -1 << "не число: '0,57'";
+  QTest::newRow("dn in the table") << Parameter::Dn << "100" << 14 << "";
+  QTest::newRow("dn last") << Parameter::Dn << "1200" << 30 << "";
+  QTest::newRow("dn not in the table")
+      << Parameter::Dn << "101" << -1 << "DN '101' is not in the table (3 to 1200 mm)";
+  QTest::newRow("dn empty") << Parameter::Dn << "" << -1
+                            << "DN '' is not in the table (3 to 1200 mm)";
+  QTest::newRow("field type by name") << Parameter::FieldType << "Type2" << 1 << "";
+  QTest::newRow("field type in other case")
+      << Parameter::FieldType << "type2" << -1
+      << "field type 'type2' is not one of Type1, Type2, Type3";
+}
+
+void TestParameters::typed_value() {
+  QFETCH(Parameter, parameter);
+  QFETCH(QString, text);
+  QFETCH(int, value);
+  QFETCH(QString, refusal);
+  const auto typed = parameter_value(parameter, text.toStdString());
+  QCOMPARE(typed.ok(), value >= 0);
+  if (typed)
+    QCOMPARE(int(typed.value()), value);
+  else
+    QCOMPARE(QString::fromStdString(typed.failure().text), refusal);
+}
+
+void TestParameters::shown_text_data() {
+  QTest::addColumn<Parameter>("parameter");
+  QTest::addColumn<int>("value");
+  QTest::addColumn<QString>("text");  // empty: past the table
+
+  QTest::newRow("kq") << Parameter::Kq << 5700 << "0.57";
+  QTest::newRow("kf above the writable range") << Parameter::Kf << 65535 << "6.5535";
+  QTest::newRow("dn last") << Parameter::Dn << 30 << "1200";
+  QTest::newRow("dn past the table") << Parameter::Dn << 31 << "";
+  QTest::newRow("field type") << Parameter::FieldType << 1 << "Type2 2.500 Hz";
+  QTest::newRow("field type past the table") << Parameter::FieldType << 3 << "";
+}
+
+void TestParameters::shown_text() {
+  QFETCH(Parameter, parameter);
+  QFETCH(int, value);
+  QFETCH(QString, text);
+  const auto shown = parameter_text(parameter, static_cast<std::uint16_t>(value));
+  QCOMPARE(shown ? QString::fromStdString(*shown) : QString(), text);
+}
+
+QTEST_GUILESS_MAIN(TestParameters)
+#include "test_parameters.moc"
