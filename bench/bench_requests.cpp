@@ -1,16 +1,20 @@
 // Measures what the operator waits for: Read All (eight requests) against the
-// simulated meter with real line timing, and the program's memory over many
-// reads. Prints one result line per measure; bench/RESULTS.md keeps them.
+// simulated meter with real line timing, the program's memory over many
+// reads, a silent meter and a meter that hangs up. Prints one result line per
+// measure; bench/RESULTS.md keeps them. `bench_requests [read_all] [memory]
+// [log_view] [silent_meter] [vanished_port]` runs only the named measures.
 #include <sys/resource.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -18,10 +22,10 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "link/console.h"
-#include "windows/log_view.h"
-#include "windows/stdout_tee.h"
 #include "program_driver.h"
 #include "sim_meter_process.h"
+#include "windows/log_view.h"
+#include "windows/stdout_tee.h"
 
 namespace {
 
@@ -69,6 +73,69 @@ void bench_read_all(int baud, int rounds) {
                *std::max_element(ms.begin(), ms.end()), line_ms, median(ms) - line_ms);
 }
 
+double cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+         usage.ru_stime.tv_usec / 1e3;
+}
+
+double press_ms(Program& program, const char* key) {
+  QElapsedTimer timer;
+  timer.start();
+  press(program, key);
+  return timer.nsecsElapsed() / 1e6;
+}
+
+// A meter that never answers: what one press and Read All cost the operator,
+// with the response timeout given in the store.
+void bench_silent_meter(int timeoutSeconds) {
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
+      .setValue("-mbtimeout-", timeoutSeconds);
+  SimMeterProcess meter({"--silent"});
+  Program program;
+  program.start_up();
+  if (!connect_to(program, meter)) return;
+  const double first = press_ms(program, "-READFLOW-");
+  QThread::msleep(static_cast<unsigned long>(timeoutSeconds) * 1000 * 2);
+  const double later = press_ms(program, "-READFLOW-");
+  const double next = press_ms(program, "-READFLOW-");
+  QThread::msleep(static_cast<unsigned long>(timeoutSeconds) * 1000 * 2);
+  const double readAll = press_ms(program, "Read All");
+  std::fprintf(stderr,
+               "silent_meter timeout_s=%d first_press_ms=%.0f press_after_a_pause_ms=%.0f "
+               "press_right_after_ms=%.0f read_all_ms=%.0f\n",
+               timeoutSeconds, first, later, next, readAll);
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
+      .remove("-mbtimeout-");
+}
+
+// The meter hangs up while connected: what each later press costs, and
+// whether the program stays idle afterwards (processor time while the loop
+// waits).
+void bench_vanished_port(int presses) {
+  SimMeterProcess meter({"--hangup", "0"});
+  Program program;
+  program.start_up();
+  if (!connect_to(program, meter)) return;
+  press(program, "-READFLOW-");
+  meter.waitForExit(3000);
+  std::vector<double> ms;
+  const double cpuBefore = cpu_ms();
+  for (int i = 0; i < presses; ++i) ms.push_back(press_ms(program, "-READFLOW-"));
+  const double cpuPresses = cpu_ms() - cpuBefore;
+  const double cpuIdleStart = cpu_ms();
+  QEventLoop idle;
+  QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+  idle.exec();
+  std::fprintf(
+      stderr,
+      "vanished_port presses=%d median_press_ms=%.3f max_press_ms=%.3f cpu_ms_for_presses=%.1f "
+      "cpu_ms_in_2s_idle=%.1f\n",
+      presses, median(ms), *std::max_element(ms.begin(), ms.end()), cpuPresses,
+      cpu_ms() - cpuIdleStart);
+}
+
 void bench_memory(int reads) {
   SimMeterProcess meter;
   Program program;
@@ -81,7 +148,8 @@ void bench_memory(int reads) {
   for (int i = 0; i < reads; ++i) press(program, "-READFLOW-");
   const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
   const long after = max_rss_kib();
-  std::fprintf(stderr, "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
+  std::fprintf(stderr,
+               "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
                reads, per_read_ms, before, after, after - before);
 }
 
@@ -130,9 +198,16 @@ int main(int argc, char** argv) {
   const int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, STDOUT_FILENO);
   QApplication app(argc, argv);
-  bench_read_all(19200, 20);
-  bench_read_all(115200, 20);
-  bench_memory(2000);
-  bench_log_view(2000, 20000);
+  // Names on the command line choose measures; none runs them all.
+  const QStringList chosen = app.arguments().mid(1);
+  const auto wanted = [&](const char* name) { return chosen.isEmpty() || chosen.contains(name); };
+  if (wanted("read_all")) {
+    bench_read_all(19200, 20);
+    bench_read_all(115200, 20);
+  }
+  if (wanted("memory")) bench_memory(2000);
+  if (wanted("log_view")) bench_log_view(2000, 20000);
+  if (wanted("silent_meter")) bench_silent_meter(1);
+  if (wanted("vanished_port")) bench_vanished_port(200);
   return 0;
 }
