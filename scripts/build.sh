@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Configures and builds into a build directory: build.sh [DIR] [cmake options...]
+# Configures and builds into a build directory:
+#   build.sh [DIR] [cmake options...] [--target NAME...]
+# Without --target every target is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+options=()
+targets=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = --target ]; then
+    targets+=(--target "${2:?--target wants a target name}")
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
+done
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

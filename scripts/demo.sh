@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# Only the program and the simulated meter: the tests and benchmarks are
+# built by scripts/test.sh.
+scripts/build.sh build --target flowtool --target sim_meter
 
 demo=$PWD/.demo
 mkdir -p "$demo/config/Korvant"

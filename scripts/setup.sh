@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building, running, testing and
+# packaging need (dpkg-dev for the package's dependencies, the rest for the
+# packaging checks).
 # Only what is missing is installed; sudo is used only when not root.
 set -euo pipefail
 
@@ -7,6 +9,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libmodbus-dev
   xvfb xauth
+  dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db
 )
 
 missing=()

@@ -1,21 +1,55 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test; then builds and runs
-# the suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Exits non-zero when either pass fails; the sanitizer pass's summary is last.
+# Installs what is missing, builds and runs every test, the packaging checks
+# included (label package: the .deb is made from this pass's build tree);
+# then builds and runs the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, without the packaging checks.
+# Each pass ends with CTest's summary; the last line sums both passes:
+#   N passed, N failed
+# (", N skipped" follows when tests were skipped). A build that fails counts
+# as one failed test. Exits non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
 
-status=0
+passed=0
+failed=0
+skipped=0
+
+# run_suite DIR [cmake options...]: builds DIR and runs its tests; adds the
+# pass's results to the counts.
 run_suite() {
   local dir=$1
   shift
-  scripts/build.sh "$dir" "$@" || return 1
-  (cd "$dir" && ctest --output-on-failure -j2 --timeout 300)
+  if ! scripts/build.sh "$dir" "$@"; then
+    echo "the build in $dir failed"
+    failed=$((failed + 1))
+    return
+  fi
+  local log=$dir/ctest-summary.log
+  (cd "$dir" && ctest --output-on-failure -j2 --timeout 300) | tee "$log"
+  # "100% tests passed, 0 tests failed out of 40"; skipped tests count
+  # among the passed there and are listed as "(Skipped)" below it.
+  local summary total pass_failed pass_skipped
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$summary" ]; then
+    echo "ctest in $dir printed no summary"
+    failed=$((failed + 1))
+    return
+  fi
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  pass_failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  pass_skipped=$(grep -cE '\(Skipped\)$' "$log")
+  passed=$((passed + total - pass_failed - pass_skipped))
+  failed=$((failed + pass_failed))
+  skipped=$((skipped + pass_skipped))
 }
 
 echo "== plain build =="
-run_suite build || status=1
+run_suite build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-run_suite build-asan -DFLOWTOOL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug || status=1
-exit $status
+run_suite build-asan -DFLOWTOOL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DFLOWTOOL_PACKAGE_CHECKS=OFF
+
+verdict="$passed passed, $failed failed"
+[ $skipped -gt 0 ] && verdict+=", $skipped skipped"
+echo "$verdict"
+[ $failed -eq 0 ]

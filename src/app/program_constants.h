@@ -3,8 +3,10 @@
 #include <QIcon>
 #include <QString>
 
+#include "version.h"
+
 inline const QString PROGRAMM_NAME = "Korvant KLS Ondrix";
-inline const QString PROGRAMM_VERSION = "1.0.2";
+inline const QString PROGRAMM_VERSION = QStringLiteral(FLOWTOOL_VERSION);
 
 // The window icon, decoded from the PNG carried inside the program.
 QIcon program_icon();

@@ -1,6 +1,10 @@
-// Draws the program's 64x64 icon (a flow gauge on a pipe) and writes it as a
-// PNG. Run by hand when the artwork changes; the PNG is committed and built
-// into the program.
+// Draws the program's icon (a flow gauge on a pipe) and writes it as a PNG:
+//   make_icon OUTPUT [SIZE]
+// SIZE is the width and height in pixels (16-1024, default 64). The artwork
+// is drawn on a 64x64 grid and scaled, so every size is drawn afresh rather
+// than resampled. The 64x64 PNG is committed and built into the program (run
+// by hand when the artwork changes); the package's icon theme sizes are drawn
+// at build time.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -8,11 +12,19 @@
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  if (argc != 2) return 2;
-  QImage image(64, 64, QImage::Format_ARGB32);
+  if (argc != 2 && argc != 3) return 2;
+  constexpr int kGrid = 64;
+  int size = kGrid;
+  if (argc == 3) {
+    bool ok = false;
+    size = QString::fromLocal8Bit(argv[2]).toInt(&ok);
+    if (!ok || size < 16 || size > 1024) return 2;
+  }
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(double(size) / kGrid, double(size) / kGrid);
 
   // The pipe.
   QLinearGradient pipe(0, 40, 0, 58);
