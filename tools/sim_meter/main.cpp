@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "meter_server.h"
 #include "options.h"
+#include "responder.h"
+#include "rtu_server.h"
+#include "stop_signal.h"
 
 int main(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -17,7 +19,8 @@ int main(int argc, char** argv) {
     std::cerr << "sim_meter: " << parsed.error << "\nTry 'sim_meter --help'.\n";
     return 2;
   }
-  if (parsed.options->help) {
+  const Options& options = *parsed.options;
+  if (options.help) {
     std::cout << usageText();
     return 0;
   }
@@ -26,7 +29,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A test that crashes cannot stop its meter; the meter then stops itself.
-  if (parsed.options->exitWithParent) prctl(PR_SET_PDEATHSIG, SIGTERM);
-  MeterServer server(*parsed.options);
+  if (options.exitWithParent) prctl(PR_SET_PDEATHSIG, SIGTERM);
+  Responder responder(options);
+  std::string error;
+  if (!responder.open(&error)) {
+    std::cerr << "sim_meter: " << error << "\n";
+    return 1;
+  }
+  RtuServer server(options, responder);
   return server.run();
 }

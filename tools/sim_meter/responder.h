@@ -1,0 +1,55 @@
+#pragma once
+// The simulated meter behind its line, whatever carries the frames: records
+// each request, decides its faults and lets the registers answer it.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fault_rules.h"
+#include "line_log.h"
+#include "options.h"
+#include "register_bank.h"
+#include "request.h"
+
+// What the line is to do about one request.
+struct Reply {
+  enum class Action {
+    kNone,    // not for this meter (another slave, a broadcast): nothing at all
+    kSilent,  // acted on by no one, answered by no one
+    kHangUp,  // close the line and end
+    kSend,    // send `frame`, spoiled as the flags say
+  };
+  Action action = Action::kNone;
+  std::vector<std::uint8_t> frame;  // slave address and PDU, without header or check
+  int lateMs = 0;
+  bool badCrc = false;
+  bool garbage = false;
+};
+
+class Responder {
+ public:
+  explicit Responder(const Options& options);
+
+  // Opens the request log; false with a reason in `error`.
+  bool open(std::string* error);
+
+  // The slave address that the line's Modbus context starts with.
+  int firstSlave() const { return slave_; }
+  bool serves(int slave) const { return slave == slave_; }
+
+  // Records the request and decides what the line does about it.
+  Reply respond(const Request& request);
+
+ private:
+  Reply answer(const Request& request, const FaultPlan& plan);
+  double secondsSinceStart() const;
+
+  Options options_;
+  int slave_;
+  RegisterBank bank_;
+  FaultInjector faults_;
+  LineLog requestLog_;
+  std::chrono::steady_clock::time_point started_;
+};
