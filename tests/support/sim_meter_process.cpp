@@ -30,14 +30,15 @@ SimMeterProcess::SimMeterProcess(const QStringList& arguments) {
   }
   linkPath_ = directory_.filePath("meter-port");
   logPath_ = directory_.filePath("requests.log");
+  answerLogPath_ = directory_.filePath("answers.log");
   if (start(arguments)) waitForLink();
 }
 
 SimMeterProcess::~SimMeterProcess() { stop(); }
 
 bool SimMeterProcess::start(const QStringList& arguments) {
-  QStringList all = {SIM_METER_PATH,  "--link", linkPath_,
-                     "--request-log", logPath_, "--exit-with-parent"};
+  QStringList all = {SIM_METER_PATH, "--link",       linkPath_,      "--request-log",
+                     logPath_,       "--answer-log", answerLogPath_, "--exit-with-parent"};
   all += arguments;
   std::vector<std::string> storage;
   for (const QString& argument : all) storage.push_back(argument.toStdString());
@@ -119,11 +120,19 @@ void SimMeterProcess::stop() {
   reap(true);
 }
 
-QStringList SimMeterProcess::requests() const {
-  QFile log(logPath_);
+namespace {
+
+QStringList linesOf(const QString& path) {
+  QFile log(path);
   if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
   return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
+
+}  // namespace
+
+QStringList SimMeterProcess::requests() const { return linesOf(logPath_); }
+
+QStringList SimMeterProcess::answers() const { return linesOf(answerLogPath_); }
 
 void SimMeterProcess::clearRequests() {
   // The simulator appends, so cutting the file here loses nothing it writes later.

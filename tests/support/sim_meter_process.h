@@ -17,6 +17,9 @@
 //   slave=1 function=6 address=63 value=42330
 //   slave=1 function=16                       (other functions)
 // Requests for other slave addresses are recorded in the same way.
+// The answer log has one line per request for the meter: the request line,
+// " -> " and what the meter did ("values=1234", "echo", "exception=2",
+// "silent", ...; see `sim_meter --help`).
 // `sim_meter --help` lists the arguments (register pins, faults, line timing).
 
 #include <sys/types.h>
@@ -43,6 +46,8 @@ class SimMeterProcess {
   // The request log, one entry per request, oldest first.
   QStringList requests() const;
   void clearRequests();
+  // The answer log, one entry per request for the meter, oldest first.
+  QStringList answers() const;
 
   pid_t pid() const { return pid_; }
   // Waits for the simulator to end by itself (e.g. after --hangup); true when it has.
@@ -59,6 +64,7 @@ class SimMeterProcess {
   QTemporaryDir directory_;
   QString linkPath_;
   QString logPath_;
+  QString answerLogPath_;
   pid_t pid_ = -1;
   bool ended_ = false;
   QString error_;

@@ -32,7 +32,7 @@ void SimMeterCommandLineTest::helpDescribesEveryOption() {
   for (const char* option :
        {"--link", "--slave", "--write-enable", "--set", "--flow", "--request-log", "--baud",
         "--framing", "--silent", "--late", "--exception", "--bad-crc", "--wrong-slave", "--garbage",
-        "--hangup"}) {
+        "--hangup", "--ignore-writes", "--answer-log"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }

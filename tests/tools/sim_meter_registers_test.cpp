@@ -200,6 +200,15 @@ void SimMeterRegistersTest::writeEnableRule_data() {
   QTest::newRow("values out of range are refused and consume the enable")
       << QStringList{} << QStringList{enable,     "w3=31 x3", "w3=30 x4",     enable,
                                       "w26=3 x3", enable,     "w28=60000 x3", "r28 10000"};
+  QTest::newRow("an ignored write is acknowledged, uses up the enable and keeps the value")
+      << QStringList{"--ignore-writes"}
+      << QStringList{enable, "w28=5000 ok", "w28=6000 x4", "r28 10000",
+                     enable, "w3=30 ok",    "r3 11"};
+  QTest::newRow("ignored writes are still checked")
+      << QStringList{"--ignore-writes"} << QStringList{"w28=5000 x4", enable, "w28=60000 x3"};
+  QTest::newRow("ignored writes only on their registers")
+      << QStringList{"--ignore-writes@31"}
+      << QStringList{enable, "w31=5000 ok", enable, "w28=5000 ok", "r31 10000", "r28 5000"};
   QTest::newRow("read-only, write-only and unmapped registers")
       << QStringList{} << QStringList{"w51=1 x2",   "w4112=1 x2", "w100=1 x2", "r63 x2",
                                       "r4116 x2",   "r4114+4 x2", "r0 x2",     "r4124 x2",

@@ -122,6 +122,7 @@ const std::vector<OptionSpec>& optionTable() {
   static const std::vector<OptionSpec> table = {
       {"--link", true, textSetter(&Options::linkPath)},
       {"--request-log", true, textSetter(&Options::requestLogPath)},
+      {"--answer-log", true, textSetter(&Options::answerLogPath)},
       {"--slave", true,
        numberSetter(1, 247, [](Options& o, long v) { o.slave = static_cast<int>(v); })},
       {"--write-enable", true,
@@ -139,6 +140,7 @@ const std::vector<OptionSpec>& optionTable() {
       {"--wrong-slave", true, faultSetter(FaultKind::kWrongSlave, 0, 255, true)},
       {"--garbage", false, faultSetter(FaultKind::kGarbage, 0, 0, false)},
       {"--hangup", true, faultSetter(FaultKind::kHangup, 0, 1000000, true)},
+      {"--ignore-writes", false, faultSetter(FaultKind::kIgnoreWrites, 0, 0, false)},
   };
   return table;
 }
@@ -203,6 +205,14 @@ std::string usageText() {
          "                          slave=1 function=3 address=4112 count=2\n"
          "                          slave=1 function=6 address=63 value=42330\n"
          "                          slave=1 function=16\n"
+         "  --answer-log FILE     append one line per request for this meter (broadcasts\n"
+         "                        and other slaves' requests have none) to FILE: the\n"
+         "                        request as above, \" -> \" and what the meter did:\n"
+         "                        values=V,... (a read), echo (a write),\n"
+         "                        echo kept=V (an ignored write), exception=N, silent,\n"
+         "                        hangup or garbage, with late=MS, wrong-slave=N and\n"
+         "                        bad-crc ahead where they apply, e.g.\n"
+         "                          slave=1 function=3 address=53 count=1 -> values=1234\n"
          "  --baud B              delay each answer by the time that the request and the\n"
          "                        answer take on a line at B baud\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
@@ -222,6 +232,8 @@ std::string usageText() {
          "                           libmodbus master reads them as one frame from slave 85)\n"
          "  --hangup N[SCOPE]        answer N matching requests, then, at the next one,\n"
          "                           close the terminal without answering and exit 0\n"
+         "  --ignore-writes[SCOPE]   acknowledge a parameter write as usual (the write\n"
+         "                           enable is used up) but keep the register's value\n"
          "  --help                   show this text and exit\n"
          "\n"
          "Registers: 3 DN index (0-30), 26 field type (0-2), 28 Kq*10000 and 31 Kf*10000\n"

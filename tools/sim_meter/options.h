@@ -26,6 +26,7 @@ struct Options {
   bool exitWithParent = false;
   std::string linkPath;
   std::string requestLogPath;
+  std::string answerLogPath;
   int slave = 1;
   std::uint16_t writeEnableCode = 0;
   double flowSetPoint = 12.5;  // m3/h

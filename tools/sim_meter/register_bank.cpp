@@ -90,12 +90,12 @@ bool RegisterBank::isReadable(int address) {
   return false;
 }
 
-std::vector<std::uint8_t> RegisterBank::handle(const Request& request, double seconds) {
+BankAnswer RegisterBank::handle(const Request& request, double seconds, bool ignoreWrites) {
   const bool writeEnabled = writeEnabled_;
   writeEnabled_ = false;
-  if (request.function == 3) return read(request, seconds);
-  if (request.function == 6) return write(request, writeEnabled);
-  return exceptionPdu(request, kIllegalFunction);
+  if (request.function == 3) return {read(request, seconds), std::nullopt};
+  if (request.function == 6) return write(request, writeEnabled, ignoreWrites);
+  return {exceptionPdu(request, kIllegalFunction), std::nullopt};
 }
 
 std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seconds) {
@@ -114,24 +114,27 @@ std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seco
   return pdu;
 }
 
-std::vector<std::uint8_t> RegisterBank::write(const Request& request, bool writeEnabled) {
+BankAnswer RegisterBank::write(const Request& request, bool writeEnabled, bool ignoreWrites) {
   // A successful write answers with an echo of the request.
   const std::vector<std::uint8_t> echo = {static_cast<std::uint8_t>(request.function),
                                           static_cast<std::uint8_t>(request.address >> 8),
                                           static_cast<std::uint8_t>(request.address & 0xFF),
                                           static_cast<std::uint8_t>(request.operand >> 8),
                                           static_cast<std::uint8_t>(request.operand & 0xFF)};
+  auto refuse = [&](std::uint8_t code) { return BankAnswer{exceptionPdu(request, code), {}}; };
   if (request.address == reg::kWriteEnable) {
-    if (request.operand != settings_.writeEnableCode) return exceptionPdu(request, kIllegalValue);
+    if (request.operand != settings_.writeEnableCode) return refuse(kIllegalValue);
     writeEnabled_ = true;
-    return echo;
+    return {echo, std::nullopt};
   }
   const Parameter* parameter = parameterAt(request.address);
-  if (parameter == nullptr) return exceptionPdu(request, kIllegalAddress);
-  if (!writeEnabled) return exceptionPdu(request, kNotWriteEnabled);
-  if (request.operand > parameter->maximum) return exceptionPdu(request, kIllegalValue);
-  stored_[request.address] = static_cast<std::uint16_t>(request.operand);
-  return echo;
+  if (parameter == nullptr) return refuse(kIllegalAddress);
+  if (!writeEnabled) return refuse(kNotWriteEnabled);
+  if (request.operand > parameter->maximum) return refuse(kIllegalValue);
+  std::uint16_t& value = stored_[request.address];
+  if (ignoreWrites) return {echo, value};
+  value = static_cast<std::uint16_t>(request.operand);
+  return {echo, std::nullopt};
 }
 
 std::optional<std::uint16_t> RegisterBank::valueOf(int address) const {

@@ -16,22 +16,29 @@ struct BankSettings {
   std::map<int, std::uint16_t> pinned;  // raw values that override the defaults
 };
 
+// The answer to one request, and whether a write was acknowledged but ignored.
+struct BankAnswer {
+  std::vector<std::uint8_t> pdu;      // function code and data, or an exception
+  std::optional<std::uint16_t> kept;  // the value an ignored write left in place
+};
+
 class RegisterBank {
  public:
   explicit RegisterBank(const BankSettings& settings);
 
   static bool isReadable(int address);
 
-  // Acts on a request for this meter, `seconds` after start; returns the
-  // answer's PDU (function code and data, or an exception).
-  std::vector<std::uint8_t> handle(const Request& request, double seconds);
+  // Acts on a request for this meter, `seconds` after start. With
+  // `ignoreWrites` a parameter write that would be stored is acknowledged
+  // without storing it.
+  BankAnswer handle(const Request& request, double seconds, bool ignoreWrites);
 
   // A request that reached the meter but was not acted on still ends a write enable.
   void passOver() { writeEnabled_ = false; }
 
  private:
   std::vector<std::uint8_t> read(const Request& request, double seconds);
-  std::vector<std::uint8_t> write(const Request& request, bool writeEnabled);
+  BankAnswer write(const Request& request, bool writeEnabled, bool ignoreWrites);
   std::optional<std::uint16_t> valueOf(int address) const;
   void sampleMeasurements(double seconds);
 

@@ -2,6 +2,30 @@
 
 namespace {
 
+// "values=1,2", "echo", "exception=4" for a frame of slave address and PDU.
+std::string contentSummary(const std::vector<std::uint8_t>& frame) {
+  const int function = frame.at(1);
+  if (function & 0x80) return "exception=" + std::to_string(frame.at(2));
+  if (function != 3) return "echo";
+  std::string text = "values=";
+  for (std::size_t i = 3; i + 1 < frame.size(); i += 2) {
+    if (i > 3) text += ',';
+    text += std::to_string((frame[i] << 8) | frame[i + 1]);
+  }
+  return text;
+}
+
+// The answer log's account of an answer sent: its faults, then its content
+// (which noise replaces).
+std::string sentSummary(const FaultPlan& plan, const std::string& content) {
+  std::string text;
+  if (plan.lateMs != 0) text += "late=" + std::to_string(plan.lateMs) + " ";
+  if (plan.garbage) return text + "garbage";
+  if (plan.wrongSlave) text += "wrong-slave=" + std::to_string(*plan.wrongSlave) + " ";
+  if (plan.badCrc) text += "bad-crc ";
+  return text + content;
+}
+
 BankSettings bankSettings(const Options& options) {
   return {options.writeEnableCode, options.flowSetPoint, options.pinned};
 }
@@ -16,36 +40,46 @@ Responder::Responder(const Options& options)
       started_(std::chrono::steady_clock::now()) {}
 
 bool Responder::open(std::string* error) {
-  return requestLog_.open(options_.requestLogPath, error);
+  return requestLog_.open(options_.requestLogPath, error) &&
+         answerLog_.open(options_.answerLogPath, error);
 }
 
 Reply Responder::respond(const Request& request) {
-  requestLog_.append(request.logLine());
+  const std::string requestLine = request.logLine();
+  requestLog_.append(requestLine);
   if (!serves(request.slave)) return {};
-  return answer(request, faults_.planFor(request.address, request.registerCount()));
+  const Reply reply = answer(request, faults_.planFor(request.address, request.registerCount()));
+  // Written before the answer goes out: whoever has the answer finds its line.
+  answerLog_.append(requestLine + " -> " + reply.summary);
+  return reply;
 }
 
 Reply Responder::answer(const Request& request, const FaultPlan& plan) {
   Reply reply;
   if (plan.hangup) {
     reply.action = Reply::Action::kHangUp;
+    reply.summary = "hangup";
     return reply;
   }
   if (plan.silent) {
     bank_.passOver();
     reply.action = Reply::Action::kSilent;
+    reply.summary = "silent";
     return reply;
   }
   reply.action = Reply::Action::kSend;
   reply.frame = {static_cast<std::uint8_t>(plan.wrongSlave.value_or(request.slave))};
+  std::string kept;
   if (plan.exceptionCode != 0) {
     bank_.passOver();
     reply.frame.push_back(static_cast<std::uint8_t>(request.function | 0x80));
     reply.frame.push_back(static_cast<std::uint8_t>(plan.exceptionCode));
   } else {
-    const auto pdu = bank_.handle(request, secondsSinceStart());
-    reply.frame.insert(reply.frame.end(), pdu.begin(), pdu.end());
+    const BankAnswer answer = bank_.handle(request, secondsSinceStart(), plan.ignoreWrites);
+    reply.frame.insert(reply.frame.end(), answer.pdu.begin(), answer.pdu.end());
+    if (answer.kept) kept = " kept=" + std::to_string(*answer.kept);
   }
+  reply.summary = sentSummary(plan, contentSummary(reply.frame) + kept);
   reply.lateMs = plan.lateMs;
   reply.badCrc = plan.badCrc;
   reply.garbage = plan.garbage;

@@ -26,13 +26,17 @@ struct Reply {
   int lateMs = 0;
   bool badCrc = false;
   bool garbage = false;
+  // The answer log's account of it: "values=17224,0", "echo", "echo kept=10000",
+  // "exception=2", "silent", "hangup" or "garbage", with "late=MS",
+  // "wrong-slave=N" and "bad-crc" ahead where they apply.
+  std::string summary;
 };
 
 class Responder {
  public:
   explicit Responder(const Options& options);
 
-  // Opens the request log; false with a reason in `error`.
+  // Opens the request and answer logs; false with a reason in `error`.
   bool open(std::string* error);
 
   // The slave address that the line's Modbus context starts with.
@@ -51,5 +55,6 @@ class Responder {
   RegisterBank bank_;
   FaultInjector faults_;
   LineLog requestLog_;
+  LineLog answerLog_;
   std::chrono::steady_clock::time_point started_;
 };
