@@ -56,6 +56,10 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
   QTest::newRow("pin too large") << QStringList{"--set", "4112=65536"};
   QTest::newRow("slave 0") << QStringList{"--slave", "0"};
   QTest::newRow("slave 248") << QStringList{"--slave", "248"};
+  QTest::newRow("slave listed twice") << QStringList{"--slave", "3,17,3"};
+  QTest::newRow("slave list ending in a comma") << QStringList{"--slave", "3,"};
+  QTest::newRow("pin for a slave not served") << QStringList{"--slave", "3,17", "--set", "5:53=1"};
+  QTest::newRow("pin for slave 0") << QStringList{"--set", "0:53=1"};
   QTest::newRow("write-enable too large") << QStringList{"--write-enable", "0x10000"};
   QTest::newRow("framing") << QStringList{"--baud", "9600", "--framing", "9N1"};
   QTest::newRow("baud 0") << QStringList{"--baud", "0"};

@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string_view>
 
 #include "device/register_map.h"
@@ -34,11 +36,16 @@ bool setNumber(long min, long max, const std::string& value, long* out, std::str
   return true;
 }
 
+// "[SLAVE:]ADDR=VALUE": with SLAVE the pin is that slave's only.
 bool setPin(Options& options, const std::string& value, std::string* error) {
   const auto equals = value.find('=');
-  const auto address = parseNumber(value.substr(0, equals), 0, 65535);
-  if (equals == std::string::npos || !address) {
-    *error = "wants ADDR=VALUE, got '" + value + "'";
+  const auto colon = value.substr(0, equals).find(':');
+  const bool ownSlave = colon != std::string::npos;
+  const auto slave = ownSlave ? parseNumber(value.substr(0, colon), 1, 247) : 0;
+  const std::size_t addressFrom = ownSlave ? colon + 1 : 0;
+  const auto address = parseNumber(value.substr(addressFrom, equals - addressFrom), 0, 65535);
+  if (equals == std::string::npos || !address || !slave) {
+    *error = "wants [SLAVE:]ADDR=VALUE, got '" + value + "'";
     return false;
   }
   if (!RegisterBank::isReadable(static_cast<int>(*address))) {
@@ -47,7 +54,29 @@ bool setPin(Options& options, const std::string& value, std::string* error) {
   }
   long raw = 0;
   if (!setNumber(0, 65535, value.substr(equals + 1), &raw, error)) return false;
-  options.pinned[static_cast<int>(*address)] = static_cast<std::uint16_t>(raw);
+  auto& pins = ownSlave ? options.slavePins[static_cast<int>(*slave)] : options.pinned;
+  pins[static_cast<int>(*address)] = static_cast<std::uint16_t>(raw);
+  return true;
+}
+
+// "N[,N...]": distinct addresses 1-247.
+bool setSlaves(Options& options, const std::string& value, std::string* error) {
+  std::vector<int> slaves;
+  std::stringstream items(value);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    const auto slave = parseNumber(item, 1, 247);
+    if (!slave || std::find(slaves.begin(), slaves.end(), *slave) != slaves.end()) {
+      slaves.clear();
+      break;
+    }
+    slaves.push_back(static_cast<int>(*slave));
+  }
+  if (slaves.empty() || value.back() == ',') {
+    *error = "wants distinct slave addresses from 1 to 247 (e.g. 3,17), got '" + value + "'";
+    return false;
+  }
+  options.slaves = slaves;
   return true;
 }
 
@@ -123,8 +152,7 @@ const std::vector<OptionSpec>& optionTable() {
       {"--link", true, textSetter(&Options::linkPath)},
       {"--request-log", true, textSetter(&Options::requestLogPath)},
       {"--answer-log", true, textSetter(&Options::answerLogPath)},
-      {"--slave", true,
-       numberSetter(1, 247, [](Options& o, long v) { o.slave = static_cast<int>(v); })},
+      {"--slave", true, setSlaves},
       {"--write-enable", true,
        numberSetter(0, 65535,
                     [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
@@ -181,6 +209,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
   }
+  for (const auto& [slave, pins] : options.slavePins) {
+    if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
+      return {std::nullopt, "--set: slave " + std::to_string(slave) + " is not served (--slave)"};
+    }
+  }
   return {options, {}};
 }
 
@@ -192,14 +225,20 @@ std::string usageText() {
          "\n"
          "  --link PATH           make PATH a symbolic link to the tool's end (replaces a\n"
          "                        stale symbolic link; removed at exit)\n"
-         "  --slave N             answer requests for slave address N (1-247, default 1)\n"
+         "  --slave LIST          answer requests for these slave addresses (1-247, e.g. 3,17;\n"
+         "                        default 1). Each is a meter of its own (parameters, write\n"
+         "                        enable, serial number): the first listed has serial\n"
+         "                        number 1234, each further one 1234 plus its address\n"
          "  --write-enable CODE   code that a write to register 63 must carry to allow the\n"
          "                        next parameter write (default " +
          std::to_string(PROGRAMM_WRITE_ENABLE) +
          ")\n"
-         "  --set ADDR=VALUE      raw 16-bit VALUE of readable register ADDR (repeatable);\n"
-         "                        a measurement register then stops changing, a parameter\n"
-         "                        register (3, 26, 28, 31) starts from VALUE and can be written\n"
+         "  --set [SLAVE:]ADDR=VALUE\n"
+         "                        raw 16-bit VALUE of readable register ADDR (repeatable),\n"
+         "                        for every slave or, with SLAVE:, for that slave only (which\n"
+         "                        wins); a measurement register then stops changing, a\n"
+         "                        parameter register (3, 26, 28, 31) starts from VALUE and can\n"
+         "                        be written\n"
          "  --flow M3H            flow set point in m3/h (default 12.5)\n"
          "  --request-log FILE    append one line per request received to FILE, e.g.\n"
          "                          slave=1 function=3 address=4112 count=2\n"

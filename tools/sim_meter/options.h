@@ -27,10 +27,11 @@ struct Options {
   std::string linkPath;
   std::string requestLogPath;
   std::string answerLogPath;
-  int slave = 1;
+  std::vector<int> slaves = {1};  // each a meter of its own
   std::uint16_t writeEnableCode = 0;
-  double flowSetPoint = 12.5;  // m3/h
-  std::map<int, std::uint16_t> pinned;
+  double flowSetPoint = 12.5;                             // m3/h
+  std::map<int, std::uint16_t> pinned;                    // register -> raw value, every slave
+  std::map<int, std::map<int, std::uint16_t>> slavePins;  // slave -> register -> raw value
   std::vector<FaultRule> faults;
   LineFraming line;
 };

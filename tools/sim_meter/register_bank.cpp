@@ -1,5 +1,6 @@
 #include "register_bank.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -29,14 +30,8 @@ constexpr Parameter kParameters[] = {
     {reg::kCoeffKf, kCoefficientMax, 10000},
 };
 
-struct Identification {
-  int address;
-  std::uint16_t value;
-};
-constexpr Identification kIdentification[] = {
-    {reg::kSwVersion, 10602},
-    {reg::kSerialNumber, 1234},
-};
+constexpr std::uint16_t kSoftwareVersion = 10602;
+constexpr int kIdentification[] = {reg::kSwVersion, reg::kSerialNumber};
 
 constexpr int kMeasurementFirst = reg::kFlowRate;
 constexpr int kMeasurementLast = reg::kVolumeFraction + 1;
@@ -76,7 +71,8 @@ int dnMillimetres(std::uint16_t index) {
 RegisterBank::RegisterBank(const BankSettings& settings)
     : settings_(settings), model_(settings.flowSetPoint, kInitialVolume) {
   for (const Parameter& parameter : kParameters) stored_[parameter.address] = parameter.initial;
-  for (const Identification& item : kIdentification) stored_[item.address] = item.value;
+  stored_[reg::kSwVersion] = kSoftwareVersion;
+  stored_[reg::kSerialNumber] = settings.serialNumber;
   for (const auto& [address, value] : settings_.pinned) {
     if (stored_.contains(address)) stored_[address] = value;
   }
@@ -84,10 +80,8 @@ RegisterBank::RegisterBank(const BankSettings& settings)
 
 bool RegisterBank::isReadable(int address) {
   if (parameterAt(address) != nullptr || isMeasurement(address)) return true;
-  for (const Identification& item : kIdentification) {
-    if (item.address == address) return true;
-  }
-  return false;
+  return std::find(std::begin(kIdentification), std::end(kIdentification), address) !=
+         std::end(kIdentification);
 }
 
 BankAnswer RegisterBank::handle(const Request& request, double seconds, bool ignoreWrites) {

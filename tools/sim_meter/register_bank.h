@@ -10,10 +10,13 @@
 #include "meter_model.h"
 #include "request.h"
 
+constexpr std::uint16_t kDefaultSerialNumber = 1234;
+
 struct BankSettings {
   std::uint16_t writeEnableCode = 0;
   double flowSetPoint = 12.5;
   std::map<int, std::uint16_t> pinned;  // raw values that override the defaults
+  std::uint16_t serialNumber = kDefaultSerialNumber;
 };
 
 // The answer to one request, and whether a write was acknowledged but ignored.

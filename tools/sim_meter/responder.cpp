@@ -26,18 +26,24 @@ std::string sentSummary(const FaultPlan& plan, const std::string& content) {
   return text + content;
 }
 
-BankSettings bankSettings(const Options& options) {
-  return {options.writeEnableCode, options.flowSetPoint, options.pinned};
+// The first slave listed is the meter with the default serial number; each
+// further one has the default plus its address, so that all differ.
+BankSettings bankSettings(const Options& options, int slave) {
+  const bool first = slave == options.slaves.front();
+  BankSettings settings{options.writeEnableCode, options.flowSetPoint, options.pinned,
+                        static_cast<std::uint16_t>(kDefaultSerialNumber + (first ? 0 : slave))};
+  if (const auto own = options.slavePins.find(slave); own != options.slavePins.end()) {
+    for (const auto& [address, value] : own->second) settings.pinned[address] = value;
+  }
+  return settings;
 }
 
 }  // namespace
 
 Responder::Responder(const Options& options)
-    : options_(options),
-      slave_(options.slave),
-      bank_(bankSettings(options)),
-      faults_(options.faults),
-      started_(std::chrono::steady_clock::now()) {}
+    : options_(options), faults_(options.faults), started_(std::chrono::steady_clock::now()) {
+  for (const int slave : options.slaves) banks_.emplace(slave, bankSettings(options, slave));
+}
 
 bool Responder::open(std::string* error) {
   return requestLog_.open(options_.requestLogPath, error) &&
@@ -47,14 +53,16 @@ bool Responder::open(std::string* error) {
 Reply Responder::respond(const Request& request) {
   const std::string requestLine = request.logLine();
   requestLog_.append(requestLine);
-  if (!serves(request.slave)) return {};
-  const Reply reply = answer(request, faults_.planFor(request.address, request.registerCount()));
+  const auto bank = banks_.find(request.slave);
+  if (bank == banks_.end()) return {};  // a broadcast or another slave's request
+  const Reply reply =
+      answer(request, bank->second, faults_.planFor(request.address, request.registerCount()));
   // Written before the answer goes out: whoever has the answer finds its line.
   answerLog_.append(requestLine + " -> " + reply.summary);
   return reply;
 }
 
-Reply Responder::answer(const Request& request, const FaultPlan& plan) {
+Reply Responder::answer(const Request& request, RegisterBank& bank, const FaultPlan& plan) {
   Reply reply;
   if (plan.hangup) {
     reply.action = Reply::Action::kHangUp;
@@ -62,7 +70,7 @@ Reply Responder::answer(const Request& request, const FaultPlan& plan) {
     return reply;
   }
   if (plan.silent) {
-    bank_.passOver();
+    bank.passOver();
     reply.action = Reply::Action::kSilent;
     reply.summary = "silent";
     return reply;
@@ -71,11 +79,11 @@ Reply Responder::answer(const Request& request, const FaultPlan& plan) {
   reply.frame = {static_cast<std::uint8_t>(plan.wrongSlave.value_or(request.slave))};
   std::string kept;
   if (plan.exceptionCode != 0) {
-    bank_.passOver();
+    bank.passOver();
     reply.frame.push_back(static_cast<std::uint8_t>(request.function | 0x80));
     reply.frame.push_back(static_cast<std::uint8_t>(plan.exceptionCode));
   } else {
-    const BankAnswer answer = bank_.handle(request, secondsSinceStart(), plan.ignoreWrites);
+    const BankAnswer answer = bank.handle(request, secondsSinceStart(), plan.ignoreWrites);
     reply.frame.insert(reply.frame.end(), answer.pdu.begin(), answer.pdu.end());
     if (answer.kept) kept = " kept=" + std::to_string(*answer.kept);
   }

@@ -1,9 +1,11 @@
 #pragma once
-// The simulated meter behind its line, whatever carries the frames: records
-// each request, decides its faults and lets the registers answer it.
+// The simulated meters behind one line, whatever carries the frames: records
+// each request, decides its faults and lets the addressed meter's registers
+// answer it.
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,19 +42,18 @@ class Responder {
   bool open(std::string* error);
 
   // The slave address that the line's Modbus context starts with.
-  int firstSlave() const { return slave_; }
-  bool serves(int slave) const { return slave == slave_; }
+  int firstSlave() const { return options_.slaves.front(); }
+  bool serves(int slave) const { return banks_.contains(slave); }
 
   // Records the request and decides what the line does about it.
   Reply respond(const Request& request);
 
  private:
-  Reply answer(const Request& request, const FaultPlan& plan);
+  Reply answer(const Request& request, RegisterBank& bank, const FaultPlan& plan);
   double secondsSinceStart() const;
 
   Options options_;
-  int slave_;
-  RegisterBank bank_;
+  std::map<int, RegisterBank> banks_;  // by slave address
   FaultInjector faults_;
   LineLog requestLog_;
   LineLog answerLog_;

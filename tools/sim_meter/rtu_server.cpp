@@ -1,5 +1,6 @@
 #include "rtu_server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -75,7 +76,8 @@ bool RtuServer::start() {
 
 // libmodbus remembers that a request for another slave will be followed by that
 // slave's answer and would swallow our next request as that answer; a fresh
-// context forgets it. Nothing else lives in the context.
+// context forgets it. Nothing else lives in the context but the slave address
+// whose frames it checks.
 void RtuServer::resetModbus(int slave) {
   modbus_free(modbus_);
   modbus_ = modbus_new_rtu(terminal_.toolPath().c_str(), 9600, 'N', 8, 1);
@@ -86,17 +88,46 @@ void RtuServer::resetModbus(int slave) {
 
 RtuServer::Outcome RtuServer::serveOne() {
   std::uint8_t frame[MODBUS_RTU_MAX_ADU_LENGTH] = {};
-  const int length = modbus_receive(modbus_, frame);
+  const int length = receive(frame);
   if (length < 0) {
     std::cerr << "sim_meter: request discarded: " << modbus_strerror(errno) << "\n";
     return Outcome::kContinue;
   }
-  if (length == 0) {  // for another slave; its CRC is not checked
+  if (length == 0) {  // for a slave not served; its CRC is not checked
     responder_.respond(Request::fromFrame(frame, sizeof frame));
-    resetModbus(responder_.firstSlave());
     return Outcome::kContinue;
   }
   return deliver(responder_.respond(Request::fromFrame(frame, length)), length);
+}
+
+// The frame's length; 0 for a frame for a slave that the meter does not serve.
+// libmodbus checks the CRC only of frames for the context's own slave; a frame
+// for another slave served here is read whole and then checked again by a
+// context for that slave.
+int RtuServer::receive(std::uint8_t* frame) {
+  const int length = modbus_receive(modbus_, frame);
+  if (length != 0) return length;
+  const int slave = frame[0];
+  resetModbus(responder_.serves(slave) ? slave : modbus_get_slave(modbus_));
+  return responder_.serves(slave) ? receiveAgain(frame) : 0;
+}
+
+// Hands a frame already read (and the zeros after it) to the context once more,
+// through a pipe: libmodbus reads exactly one frame and checks it.
+int RtuServer::receiveAgain(std::uint8_t* frame) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const bool written =
+      ::write(ends[1], frame, MODBUS_RTU_MAX_ADU_LENGTH) == MODBUS_RTU_MAX_ADU_LENGTH;
+  ::close(ends[1]);
+  int length = -1;
+  if (written) {
+    modbus_set_socket(modbus_, ends[0]);
+    length = modbus_receive(modbus_, frame);
+    modbus_set_socket(modbus_, terminal_.meterFd());
+  }
+  ::close(ends[0]);
+  return length;
 }
 
 RtuServer::Outcome RtuServer::deliver(const Reply& reply, int requestLength) {

@@ -27,6 +27,8 @@ class RtuServer {
 
   bool start();
   Outcome serveOne();
+  int receive(std::uint8_t* frame);
+  int receiveAgain(std::uint8_t* frame);
   Outcome deliver(const Reply& reply, int requestLength);
   void send(const Reply& reply);
   bool writeRaw(const std::vector<std::uint8_t>& bytes);
