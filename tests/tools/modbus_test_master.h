@@ -14,8 +14,9 @@
 
 class ModbusTestMaster {
  public:
-  explicit ModbusTestMaster(const QString& port, int slave = 1, int timeoutMs = 300) {
-    context_ = modbus_new_rtu(port.toLocal8Bit().constData(), 19200, 'N', 8, 1);
+  explicit ModbusTestMaster(const QString& port, int slave = 1, int timeoutMs = 300,
+                            int baud = 19200) {
+    context_ = modbus_new_rtu(port.toLocal8Bit().constData(), baud, 'N', 8, 1);
     if (context_ == nullptr) return;
     modbus_set_slave(context_, slave);
     setTimeout(timeoutMs);

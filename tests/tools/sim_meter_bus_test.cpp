@@ -1,5 +1,6 @@
 // What a master sees of the simulated meter on its line as a bus: several
-// slaves, each a meter of its own, and frames that no meter may act on.
+// slaves, each a meter of its own, frames that no meter may act on, and a
+// meter that hears only its own rate.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +22,8 @@ class SimMeterBusTest : public QObject {
   void requestsForOtherSlavesAreLoggedNotAnswered();
   void frameWithBadCheckIsNotActedOn_data();
   void frameWithBadCheckIsNotActedOn();
+  void answersOnlyAtItsRate_data();
+  void answersOnlyAtItsRate();
 };
 
 void SimMeterBusTest::eachSlaveIsAMeterOfItsOwn_data() {
@@ -112,6 +115,44 @@ void SimMeterBusTest::frameWithBadCheckIsNotActedOn() {
   ModbusTestMaster master(meter.portPath(), frame.front(), 300);
   QVERIFY(master.isConnected());
   QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+}
+
+void SimMeterBusTest::answersOnlyAtItsRate_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("toolBaud");
+  QTest::addColumn<int>("meterBaud");  // 0: the meter has no rate of its own
+
+  QTest::newRow("at its rate") << QStringList{"--baud", "19200"} << 19200 << 19200;
+  QTest::newRow("at a lower rate") << QStringList{"--baud", "19200"} << 9600 << 19200;
+  QTest::newRow("at a higher rate") << QStringList{"--baud", "9600"} << 115200 << 9600;
+  QTest::newRow("parity is not seen")
+      << QStringList{"--baud", "57600", "--framing", "8E1"} << 57600 << 57600;
+  QTest::newRow("without --baud any rate") << QStringList{} << 4800 << 0;
+}
+
+// A request at another rate than the meter's is noise: not answered, not
+// recorded; at the meter's rate the next one is both.
+void SimMeterBusTest::answersOnlyAtItsRate() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, toolBaud);
+  QFETCH(int, meterBaud);
+
+  SimMeterProcess meter(arguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const bool atItsRate = meterBaud == 0 || toolBaud == meterBaud;
+  const QString request = "slave=1 function=3 address=53 count=1";
+  {
+    ModbusTestMaster master(meter.portPath(), 1, 300, toolBaud);
+    QVERIFY(master.isConnected());
+    QCOMPARE(bool(master.read(reg::kSerialNumber, 1)), atItsRate);
+    if (!atItsRate) QCOMPARE(master.lastError(), ETIMEDOUT);
+    QCOMPARE(meter.requests(), atItsRate ? QStringList{request} : QStringList{});
+  }
+  if (atItsRate) return;
+  ModbusTestMaster master(meter.portPath(), 1, 300, meterBaud);
+  QVERIFY(master.isConnected());
+  QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+  QCOMPARE(meter.requests(), QStringList{request});
 }
 
 QTEST_GUILESS_MAIN(SimMeterBusTest)

@@ -63,6 +63,7 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
   QTest::newRow("write-enable too large") << QStringList{"--write-enable", "0x10000"};
   QTest::newRow("framing") << QStringList{"--baud", "9600", "--framing", "9N1"};
   QTest::newRow("baud 0") << QStringList{"--baud", "0"};
+  QTest::newRow("baud that no terminal has") << QStringList{"--baud", "12345"};
 }
 
 void SimMeterCommandLineTest::badArgumentsExitWithTwo() {

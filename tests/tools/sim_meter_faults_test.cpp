@@ -121,21 +121,23 @@ void SimMeterFaultsTest::exceptionFaultLeavesParameterUnchanged() {
 
 void SimMeterFaultsTest::lineTiming_data() {
   QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("baud");
   QTest::addColumn<bool>("answersInTime");
 
   // 8 + 9 bytes of 11 bits at 19200 baud take about 10 ms.
-  QTest::newRow("19200 8E2") << QStringList{"--baud", "19200", "--framing", "8E2"} << true;
-  // 8 + 9 bytes of 10 bits at 150 baud take over a second.
-  QTest::newRow("150 8N1") << QStringList{"--baud", "150"} << false;
+  QTest::newRow("19200 8E2") << QStringList{"--baud", "19200", "--framing", "8E2"} << 19200 << true;
+  // 8 + 9 bytes of 10 bits at 300 baud take 567 ms.
+  QTest::newRow("300 8N1") << QStringList{"--baud", "300"} << 300 << false;
 }
 
 void SimMeterFaultsTest::lineTiming() {
   QFETCH(QStringList, arguments);
+  QFETCH(int, baud);
   QFETCH(bool, answersInTime);
 
   SimMeterProcess meter(arguments);
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  ModbusTestMaster master(meter.portPath(), 1, 400);
+  ModbusTestMaster master(meter.portPath(), 1, 400, baud);
   QVERIFY(master.isConnected());
 
   const bool answered = bool(master.read(reg::kFlowRate, 2));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "device/register_map.h"
+#include "line_speed.h"
 #include "register_bank.h"
 
 double LineFraming::millisecondsFor(int bytes) const {
@@ -95,6 +96,16 @@ bool setFraming(Options& options, const std::string& value, std::string* error) 
   return true;
 }
 
+bool setBaud(Options& options, const std::string& value, std::string* error) {
+  const auto baud = parseNumber(value, 1, 4000000);
+  if (!baud || !terminalSpeed(static_cast<int>(*baud))) {
+    *error = "'" + value + "' is not a rate that a terminal can be set to (e.g. 9600, 19200)";
+    return false;
+  }
+  options.line.baud = static_cast<int>(*baud);
+  return true;
+}
+
 bool setFlow(Options& options, const std::string& value, std::string* error) {
   char* end = nullptr;
   const double flow = std::strtod(value.c_str(), &end);
@@ -158,8 +169,7 @@ const std::vector<OptionSpec>& optionTable() {
                     [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
       {"--set", true, setPin},
       {"--flow", true, setFlow},
-      {"--baud", true,
-       numberSetter(1, 10000000, [](Options& o, long v) { o.line.baud = static_cast<int>(v); })},
+      {"--baud", true, setBaud},
       {"--framing", true, setFraming},
       {"--silent", false, faultSetter(FaultKind::kSilent, 0, 0, false)},
       {"--late", true, faultSetter(FaultKind::kLate, 0, 600000, true)},
@@ -252,8 +262,13 @@ std::string usageText() {
          "                        hangup or garbage, with late=MS, wrong-slave=N and\n"
          "                        bad-crc ahead where they apply, e.g.\n"
          "                          slave=1 function=3 address=53 count=1 -> values=1234\n"
-         "  --baud B              delay each answer by the time that the request and the\n"
-         "                        answer take on a line at B baud\n"
+         "  --baud B              the line's rate (a terminal rate such as 9600 or 19200):\n"
+         "                        answer only while the tool's end of the terminal is set\n"
+         "                        to B baud (at another rate a request is noise: no answer,\n"
+         "                        no request-log line; data bits and parity are not seen),\n"
+         "                        and delay each answer by the time that the request and\n"
+         "                        the answer take on the line. Without --baud any rate is\n"
+         "                        answered at once\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
          "                        --baud; default 8N1 (10 bits a byte)\n"
          "  --exit-with-parent    end (as on SIGTERM) when the starting process dies\n"

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "crc16.h"
+#include "line_speed.h"
 #include "stop_signal.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr std::size_t kNoiseLength = 5;
 }  // namespace
 
 RtuServer::RtuServer(const Options& options, Responder& responder)
-    : options_(options), responder_(responder) {}
+    : options_(options), responder_(responder), lineSpeed_(terminalSpeed(options.line.baud)) {}
 
 RtuServer::~RtuServer() { modbus_free(modbus_); }
 
@@ -42,7 +43,9 @@ int RtuServer::run() {
       std::cerr << "sim_meter: the pseudo-terminal failed\n";
       return 1;
     }
-    if (fds[0].revents & POLLIN) {
+    if ((fds[0].revents & POLLIN) && !toolAtLineSpeed()) {
+      terminal_.discardInput();
+    } else if (fds[0].revents & POLLIN) {
       const Outcome outcome = serveOne();
       if (outcome == Outcome::kStop) return 0;
       if (outcome == Outcome::kHangUp) {
@@ -72,6 +75,12 @@ bool RtuServer::start() {
   }
   std::cout << terminal_.toolPath() << std::endl;
   return true;
+}
+
+// At another rate than the meter's, a real line delivers noise in which the
+// meter finds no frame; the meter drops what arrives.
+bool RtuServer::toolAtLineSpeed() const {
+  return !lineSpeed_ || terminal_.toolEndSpeed() == *lineSpeed_;
 }
 
 // libmodbus remembers that a request for another slave will be followed by that

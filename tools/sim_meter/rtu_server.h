@@ -6,6 +6,7 @@
 #include <modbus.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "options.h"
@@ -26,6 +27,7 @@ class RtuServer {
   enum class Outcome { kContinue, kStop, kHangUp };
 
   bool start();
+  bool toolAtLineSpeed() const;
   Outcome serveOne();
   int receive(std::uint8_t* frame);
   int receiveAgain(std::uint8_t* frame);
@@ -36,6 +38,7 @@ class RtuServer {
 
   Options options_;
   Responder& responder_;
+  std::optional<speed_t> lineSpeed_;  // with --baud: the only speed answered
   PseudoTerminal terminal_;
   SymbolicLink link_;
   modbus_t* modbus_ = nullptr;
