@@ -17,6 +17,8 @@ class SimMeterCommandLineTest : public QObject {
   void helpDescribesEveryOption();
   void badArgumentsExitWithTwo_data();
   void badArgumentsExitWithTwo();
+  void tcpRefusesWhatOnlyALineHas_data();
+  void tcpRefusesWhatOnlyALineHas();
   void printsPortAndRemovesLinkOnSignal_data();
   void printsPortAndRemovesLinkOnSignal();
   void stopsWhenItsStarterDies();
@@ -32,7 +34,7 @@ void SimMeterCommandLineTest::helpDescribesEveryOption() {
   for (const char* option :
        {"--link", "--slave", "--write-enable", "--set", "--flow", "--request-log", "--baud",
         "--framing", "--silent", "--late", "--exception", "--bad-crc", "--wrong-slave", "--garbage",
-        "--hangup", "--ignore-writes", "--answer-log"}) {
+        "--hangup", "--ignore-writes", "--answer-log", "--tcp"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }
@@ -79,6 +81,35 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo() {
   QVERIFY(meter.readAllStandardOutput().isEmpty());
   QVERIFY(meter.readAllStandardError().startsWith("sim_meter: "));
   QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("named");  // in the error line
+
+  const QStringList tcp = {"--tcp", "127.0.0.1:0"};
+  QTest::newRow("link") << QStringList{"--link", "/tmp/never-made"} + tcp << "--link";
+  QTest::newRow("baud, given first") << QStringList{"--baud", "9600"} + tcp << "--baud";
+  QTest::newRow("framing, given last") << tcp + QStringList{"--framing", "8E1"} << "--framing";
+  QTest::newRow("bad CRC") << tcp + QStringList{"--bad-crc"} << "--bad-crc";
+  QTest::newRow("bad CRC with a scope") << tcp + QStringList{"--bad-crc@53"} << "--bad-crc";
+  QTest::newRow("host name") << QStringList{"--tcp", "localhost:0"} << "localhost:0";
+  QTest::newRow("no port") << QStringList{"--tcp", "127.0.0.1"} << "127.0.0.1";
+  QTest::newRow("port too large") << QStringList{"--tcp", "127.0.0.1:65536"} << "65536";
+}
+
+void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, named);
+
+  QProcess meter;
+  meter.start(SIM_METER_PATH, arguments);
+  QVERIFY(meter.waitForFinished(5000));
+  QCOMPARE(meter.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(meter.exitCode(), 2);
+  QVERIFY(meter.readAllStandardOutput().isEmpty());
+  const QString error = QString::fromUtf8(meter.readAllStandardError()).section('\n', 0, 0);
+  QVERIFY2(error.startsWith("sim_meter: --tcp: ") && error.contains(named), qPrintable(error));
 }
 
 void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal_data() {

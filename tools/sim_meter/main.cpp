@@ -1,5 +1,5 @@
-// The simulated flow meter: a Modbus RTU slave on a pseudo-terminal, for tests
-// and for trying the tool without a meter. See --help.
+// The simulated flow meter: a Modbus RTU slave on a pseudo-terminal or a Modbus
+// TCP server, for tests and for trying the tool without a meter. See --help.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +12,7 @@
 #include "responder.h"
 #include "rtu_server.h"
 #include "stop_signal.h"
+#include "tcp_server.h"
 
 int main(int argc, char** argv) {
   const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -36,6 +37,6 @@ int main(int argc, char** argv) {
     std::cerr << "sim_meter: " << error << "\n";
     return 1;
   }
-  RtuServer server(options, responder);
-  return server.run();
+  if (options.tcp) return TcpServer(options, responder).run();
+  return RtuServer(options, responder).run();
 }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -106,6 +108,20 @@ bool setBaud(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
+bool setTcp(Options& options, const std::string& value, std::string* error) {
+  const auto colon = value.rfind(':');
+  const std::string host = value.substr(0, colon);
+  in_addr address{};
+  const auto port =
+      colon == std::string::npos ? std::nullopt : parseNumber(value.substr(colon + 1), 0, 65535);
+  if (!port || inet_pton(AF_INET, host.c_str(), &address) != 1) {
+    *error = "wants an IPv4 address and a port (e.g. 127.0.0.1:0), got '" + value + "'";
+    return false;
+  }
+  options.tcp = TcpEndpoint{host, static_cast<int>(*port)};
+  return true;
+}
+
 bool setFlow(Options& options, const std::string& value, std::string* error) {
   char* end = nullptr;
   const double flow = std::strtod(value.c_str(), &end);
@@ -171,6 +187,7 @@ const std::vector<OptionSpec>& optionTable() {
       {"--flow", true, setFlow},
       {"--baud", true, setBaud},
       {"--framing", true, setFraming},
+      {"--tcp", true, setTcp},
       {"--silent", false, faultSetter(FaultKind::kSilent, 0, 0, false)},
       {"--late", true, faultSetter(FaultKind::kLate, 0, 600000, true)},
       {"--exception", true, faultSetter(FaultKind::kException, 1, 255, true)},
@@ -183,10 +200,16 @@ const std::vector<OptionSpec>& optionTable() {
   return table;
 }
 
+// Options that only a serial line gives a meaning.
+bool isLineOnly(std::string_view name) {
+  return name == "--link" || name == "--baud" || name == "--framing" || name == "--bad-crc";
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   Options options;
+  std::string lineOnly;  // the first line-only option given
   options.writeEnableCode = PROGRAMM_WRITE_ENABLE;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -218,6 +241,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (!spec->apply(options, value, &error)) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
+    if (lineOnly.empty() && isLineOnly(spec->name)) lineOnly = spec->name;
+  }
+  if (options.tcp && !lineOnly.empty()) {
+    return {std::nullopt, "--tcp: " + lineOnly + " has no meaning over TCP"};
   }
   for (const auto& [slave, pins] : options.slavePins) {
     if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
@@ -229,9 +256,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "Usage: sim_meter [OPTION]...\n"
-         "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal. Prints the path of\n"
-         "the tool's end of the terminal as one line on standard output, then answers\n"
-         "functions 3 and 6 until SIGTERM, SIGINT or SIGHUP. Never reads standard input.\n"
+         "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal, or with --tcp a\n"
+         "Modbus TCP server. Prints the path of the tool's end of the terminal (with --tcp\n"
+         "the address ADDR:PORT it listens on) as one line on standard output, then\n"
+         "answers functions 3 and 6 until SIGTERM, SIGINT or SIGHUP. Never reads standard\n"
+         "input.\n"
          "\n"
          "  --link PATH           make PATH a symbolic link to the tool's end (replaces a\n"
          "                        stale symbolic link; removed at exit)\n"
@@ -271,6 +300,11 @@ std::string usageText() {
          "                        answered at once\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
          "                        --baud; default 8N1 (10 bits a byte)\n"
+         "  --tcp ADDR:PORT       serve Modbus TCP instead, on IPv4 address ADDR (0.0.0.0:\n"
+         "                        every one) and PORT (0: one that the system picks); one\n"
+         "                        client at a time, the next is accepted when one goes; the\n"
+         "                        unit id is the slave address. Refused together with\n"
+         "                        --link, --baud, --framing and --bad-crc\n"
          "  --exit-with-parent    end (as on SIGTERM) when the starting process dies\n"
          "\n"
          "Faults. SCOPE is @ADDR[,ADDR|FIRST-LAST...], written right after the option name\n"
@@ -283,9 +317,11 @@ std::string usageText() {
          "  --bad-crc[SCOPE]         answer with both CRC bytes inverted\n"
          "  --wrong-slave N[SCOPE]   answer as slave N (0-255), with a valid CRC\n"
          "  --garbage[SCOPE]         instead of the answer send five 0x55 noise bytes (a\n"
-         "                           libmodbus master reads them as one frame from slave 85)\n"
+         "                           libmodbus master reads them as one frame from slave 85;\n"
+         "                           over TCP nine, one frame with a wrong transaction id)\n"
          "  --hangup N[SCOPE]        answer N matching requests, then, at the next one,\n"
-         "                           close the terminal without answering and exit 0\n"
+         "                           close the terminal (over TCP the connection) without\n"
+         "                           answering and exit 0\n"
          "  --ignore-writes[SCOPE]   acknowledge a parameter write as usual (the write\n"
          "                           enable is used up) but keep the register's value\n"
          "  --help                   show this text and exit\n"
@@ -300,6 +336,6 @@ std::string usageText() {
          "write not immediately preceded by the write-enable write.\n"
          "Requests for other slave addresses are recorded but not checked or answered;\n"
          "broadcasts (slave 0) are recorded and ignored.\n"
-         "Exit status: 0 after a signal or --hangup, 1 when the terminal or link fails,\n"
-         "2 for bad arguments.\n";
+         "Exit status: 0 after a signal or --hangup, 1 when the terminal, link or socket\n"
+         "fails, 2 for bad arguments.\n";
 }

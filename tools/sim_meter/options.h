@@ -21,6 +21,12 @@ struct LineFraming {
   double millisecondsFor(int bytes) const;
 };
 
+// --tcp ADDR:PORT: an IPv4 address and a port (0: the system picks one).
+struct TcpEndpoint {
+  std::string host;
+  int port = 0;
+};
+
 struct Options {
   bool help = false;
   bool exitWithParent = false;
@@ -34,6 +40,7 @@ struct Options {
   std::map<int, std::map<int, std::uint16_t>> slavePins;  // slave -> register -> raw value
   std::vector<FaultRule> faults;
   LineFraming line;
+  std::optional<TcpEndpoint> tcp;
 };
 
 struct ParsedOptions {
