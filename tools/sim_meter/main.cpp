@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
     std::cerr << "sim_meter: " << parsed.error << "\nTry 'sim_meter --help'.\n";
     return 2;
   }
-  const Options& options = *parsed.options;
+  Options options = *parsed.options;
   if (options.help) {
     std::cout << usageText();
     return 0;
@@ -31,6 +33,11 @@ int main(int argc, char** argv) {
   }
   // A test that crashes cannot stop its meter; the meter then stops itself.
   if (options.exitWithParent) prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (!options.randomFaults.empty() && !options.seed) {
+    options.seed = static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                              std::chrono::microseconds(1));
+    std::cerr << "sim_meter: random faults drawn with --seed " << *options.seed << std::endl;
+  }
   Responder responder(options);
   std::string error;
   if (!responder.open(&error)) {

@@ -122,6 +122,13 @@ bool setTcp(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
+bool addRandomFault(Options& options, const std::string& value, std::string* error) {
+  const auto rule = RandomFaultRule::parse(value, error);
+  if (!rule) return false;
+  options.randomFaults.push_back(*rule);
+  return true;
+}
+
 bool setFlow(Options& options, const std::string& value, std::string* error) {
   char* end = nullptr;
   const double flow = std::strtod(value.c_str(), &end);
@@ -196,6 +203,10 @@ const std::vector<OptionSpec>& optionTable() {
       {"--garbage", false, faultSetter(FaultKind::kGarbage, 0, 0, false)},
       {"--hangup", true, faultSetter(FaultKind::kHangup, 0, 1000000, true)},
       {"--ignore-writes", false, faultSetter(FaultKind::kIgnoreWrites, 0, 0, false)},
+      {"--random-fault", true, addRandomFault},
+      {"--seed", true,
+       numberSetter(0, 4294967295L,
+                    [](Options& o, long v) { o.seed = static_cast<std::uint32_t>(v); })},
   };
   return table;
 }
@@ -242,6 +253,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
     if (lineOnly.empty() && isLineOnly(spec->name)) lineOnly = spec->name;
+    if (lineOnly.empty() && spec->name == "--random-fault" &&
+        options.randomFaults.back().kind == FaultKind::kBadCrc) {
+      lineOnly = "--random-fault bad-crc";
+    }
   }
   if (options.tcp && !lineOnly.empty()) {
     return {std::nullopt, "--tcp: " + lineOnly + " has no meaning over TCP"};
@@ -324,6 +339,15 @@ std::string usageText() {
          "                           answering and exit 0\n"
          "  --ignore-writes[SCOPE]   acknowledge a parameter write as usual (the write\n"
          "                           enable is used up) but keep the register's value\n"
+         "  --random-fault KIND:PERMILLE[:ARG]\n"
+         "                           hit a request for the meter with probability\n"
+         "                           PERMILLE/1000 (0-1000), drawn anew for every request\n"
+         "                           and rule (repeatable): silent:P, late:P:MS,\n"
+         "                           exception:P:CODE, bad-crc:P, garbage:P. Added to the\n"
+         "                           faults above, whose delay or code wins over a drawn one\n"
+         "  --seed N                 seed of the draws (0-4294967295): the same seed and\n"
+         "                           requests give the same faults; without it a seed from\n"
+         "                           the clock, printed on standard error\n"
          "  --help                   show this text and exit\n"
          "\n"
          "Registers: 3 DN index (0-30), 26 field type (0-2), 28 Kq*10000 and 31 Kf*10000\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fault_rules.h"
+#include "random_faults.h"
 
 // Line timing for --baud: the bits that one byte occupies on the line.
 struct LineFraming {
@@ -39,6 +40,8 @@ struct Options {
   std::map<int, std::uint16_t> pinned;                    // register -> raw value, every slave
   std::map<int, std::map<int, std::uint16_t>> slavePins;  // slave -> register -> raw value
   std::vector<FaultRule> faults;
+  std::vector<RandomFaultRule> randomFaults;
+  std::optional<std::uint32_t> seed;  // of the random faults; none: from the clock
   LineFraming line;
   std::optional<TcpEndpoint> tcp;
 };

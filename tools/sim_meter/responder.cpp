@@ -41,7 +41,10 @@ BankSettings bankSettings(const Options& options, int slave) {
 }  // namespace
 
 Responder::Responder(const Options& options)
-    : options_(options), faults_(options.faults), started_(std::chrono::steady_clock::now()) {
+    : options_(options),
+      faults_(options.faults),
+      randomFaults_(options.randomFaults, options.seed.value_or(0)),
+      started_(std::chrono::steady_clock::now()) {
   for (const int slave : options.slaves) banks_.emplace(slave, bankSettings(options, slave));
 }
 
@@ -55,8 +58,9 @@ Reply Responder::respond(const Request& request) {
   requestLog_.append(requestLine);
   const auto bank = banks_.find(request.slave);
   if (bank == banks_.end()) return {};  // a broadcast or another slave's request
-  const Reply reply =
-      answer(request, bank->second, faults_.planFor(request.address, request.registerCount()));
+  FaultPlan plan = faults_.planFor(request.address, request.registerCount());
+  randomFaults_.addTo(plan);
+  const Reply reply = answer(request, bank->second, plan);
   // Written before the answer goes out: whoever has the answer finds its line.
   answerLog_.append(requestLine + " -> " + reply.summary);
   return reply;

@@ -12,6 +12,7 @@
 #include "fault_rules.h"
 #include "line_log.h"
 #include "options.h"
+#include "random_faults.h"
 #include "register_bank.h"
 #include "request.h"
 
@@ -55,6 +56,7 @@ class Responder {
   Options options_;
   std::map<int, RegisterBank> banks_;  // by slave address
   FaultInjector faults_;
+  RandomFaults randomFaults_;
   LineLog requestLog_;
   LineLog answerLog_;
   std::chrono::steady_clock::time_point started_;
