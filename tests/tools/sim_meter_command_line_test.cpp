@@ -34,10 +34,11 @@ void SimMeterCommandLineTest::helpDescribesEveryOption() {
   QCOMPARE(meter.exitCode(), 0);
   const QString usage = QString::fromUtf8(meter.readAllStandardOutput());
   for (const char* option :
-       {"--link",          "--slave",      "--write-enable", "--set",          "--flow",
-        "--request-log",   "--baud",       "--framing",      "--silent",       "--late",
-        "--exception",     "--bad-crc",    "--wrong-slave",  "--garbage",      "--hangup",
-        "--ignore-writes", "--answer-log", "--tcp",          "--random-fault", "--seed"}) {
+       {"--link",           "--slave",      "--write-enable", "--set",          "--flow",
+        "--request-log",    "--baud",       "--framing",      "--silent",       "--late",
+        "--exception",      "--bad-crc",    "--wrong-slave",  "--garbage",      "--hangup",
+        "--ignore-writes",  "--answer-log", "--tcp",          "--random-fault", "--seed",
+        "--distinct-values"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }
@@ -77,6 +78,7 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
       << QStringList{"--random-fault", "garbage:5:1"};
   QTest::newRow("random exception code 0") << QStringList{"--random-fault", "exception:5:0"};
   QTest::newRow("seed too large") << QStringList{"--seed", "4294967296"};
+  QTest::newRow("pin with distinct values") << QStringList{"--distinct-values", "--set", "53=1"};
 }
 
 void SimMeterCommandLineTest::badArgumentsExitWithTwo() {

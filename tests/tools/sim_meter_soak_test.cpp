@@ -1,7 +1,11 @@
 // The simulated meter's side of a long soak run: faults drawn at random from
-// a seed, and the answer log that tells what each request got.
+// a seed, registers whose values never coincide, and the answer log that
+// tells what each request got.
 
+#include <QMap>
 #include <QTest>
+
+#include <cmath>
 
 #include "device/register_map.h"
 #include "modbus_test_master.h"
@@ -10,6 +14,41 @@
 namespace {
 
 const QString kSerialRead = "slave=1 function=3 address=53 count=1 -> ";
+
+// The reads of one round: every readable register once.
+struct Block {
+  int address;
+  int count;
+};
+constexpr Block kRound[] = {
+    {reg::kDn, 1},        {reg::kFieldType, 1},    {reg::kCoeffKq, 1},  {reg::kCoeffKf, 1},
+    {reg::kSwVersion, 1}, {reg::kSerialNumber, 1}, {reg::kFlowRate, 4}, {reg::kVolumeInteger, 4},
+};
+
+QString answerLine(const Block& block, const std::vector<uint16_t>& values) {
+  QStringList words;
+  for (const uint16_t value : values) words << QString::number(value);
+  return QString("slave=1 function=3 address=%1 count=%2 -> values=%3")
+      .arg(block.address)
+      .arg(block.count)
+      .arg(words.join(','));
+}
+
+// Whether a register's raw value is valid for its kind; the floats and the
+// volume are checked as whole values by the caller.
+bool validRaw(int address, uint16_t value) {
+  switch (address) {
+    case reg::kDn:
+      return value <= 30;
+    case reg::kFieldType:
+      return value <= 2;
+    case reg::kCoeffKq:
+    case reg::kCoeffKf:
+      return value <= kCoefficientMax;
+    default:
+      return true;
+  }
+}
 
 }  // namespace
 
@@ -20,6 +59,7 @@ class SimMeterSoakTest : public QObject {
   void randomFaultOfEachKind_data();
   void randomFaultOfEachKind();
   void drawsFollowTheSeed();
+  void distinctValuesNeverShareAndMoveOn();
 };
 
 void SimMeterSoakTest::randomFaultOfEachKind_data() {
@@ -74,6 +114,60 @@ void SimMeterSoakTest::drawsFollowTheSeed() {
   QVERIFY2(clean > 0 && hits("exception=6") > 0 && hits("garbage") > 0 &&
                clean + hits("exception=6") + hits("garbage") == 40,
            qPrintable(first.join('\n')));
+}
+
+// A few rounds of reads: no value is ever seen in two registers, every
+// register moves on from one round to the next (but the volume's high word,
+// which steps on once in 20000 reads), each value is valid for its kind, the
+// volume counts up, and the answer log has the values the master got.
+void SimMeterSoakTest::distinctValuesNeverShareAndMoveOn() {
+  SimMeterProcess meter({"--distinct-values"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+  // A write is acted on, but what is read stays the register's own.
+  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
+  QVERIFY(master.write(reg::kCoeffKq, 5));
+
+  QMap<uint16_t, int> owner;  // value -> the register it was seen in
+  QMap<int, uint16_t> last;   // register -> its value in the round before
+  QStringList expectedAnswers = meter.answers();
+  double lastVolume = 0.0;
+  for (int round = 0; round < 5; ++round) {
+    for (const Block& block : kRound) {
+      const auto values = master.read(block.address, block.count);
+      QVERIFY2(values, qPrintable(master.lastErrorText()));
+      expectedAnswers << answerLine(block, *values);
+      for (int i = 0; i < block.count; ++i) {
+        const int address = block.address + i;
+        const uint16_t value = (*values)[i];
+        const QString where =
+            QString("round %1, register %2 = %3").arg(round).arg(address).arg(value);
+        QVERIFY2(owner.value(value, address) == address, qPrintable(where + ", seen in another"));
+        owner[value] = address;
+        QVERIFY2(validRaw(address, value), qPrintable(where));
+        if (round > 0 && address != reg::kVolumeInteger) {
+          QVERIFY2(last[address] != value, qPrintable(where + ", unchanged"));
+        }
+        last[address] = value;
+      }
+      if (block.address == reg::kFlowRate) {
+        const float flow = wordsToFloat((*values)[0], (*values)[1]);
+        const float velocity = wordsToFloat((*values)[2], (*values)[3]);
+        QVERIFY2(std::isfinite(flow) && flow > 0.0f, qPrintable(QString::number(flow)));
+        QVERIFY2(std::isfinite(velocity) && velocity > 0.0f, qPrintable(QString::number(velocity)));
+      }
+      if (block.address == reg::kVolumeInteger) {
+        const float fraction = wordsToFloat((*values)[2], (*values)[3]);
+        QVERIFY2(fraction >= 0.0f && fraction < 1.0f, qPrintable(QString::number(fraction)));
+        const double volume = wordsToInt32((*values)[0], (*values)[1]) + double(fraction);
+        QVERIFY2(volume > lastVolume,
+                 qPrintable(QString("%1 after %2").arg(volume).arg(lastVolume)));
+        lastVolume = volume;
+      }
+    }
+  }
+  QCOMPARE(meter.answers(), expectedAnswers);
 }
 
 QTEST_GUILESS_MAIN(SimMeterSoakTest)

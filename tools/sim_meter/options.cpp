@@ -232,6 +232,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       options.exitWithParent = true;
       continue;
     }
+    if (arg == "--distinct-values") {
+      options.distinctValues = true;
+      continue;
+    }
     // A value-less fault option carries its scope on the name: --silent@53.
     const auto at = arg.find('@');
     const std::string name = arg.substr(0, at);
@@ -260,6 +264,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
   }
   if (options.tcp && !lineOnly.empty()) {
     return {std::nullopt, "--tcp: " + lineOnly + " has no meaning over TCP"};
+  }
+  if (options.distinctValues && (!options.pinned.empty() || !options.slavePins.empty())) {
+    return {std::nullopt, "--set: --distinct-values gives every register its own values"};
   }
   for (const auto& [slave, pins] : options.slavePins) {
     if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
@@ -294,6 +301,17 @@ std::string usageText() {
          "                        parameter register (3, 26, 28, 31) starts from VALUE and can\n"
          "                        be written\n"
          "  --flow M3H            flow set point in m3/h (default 12.5)\n"
+         "  --distinct-values     for a soak run: every readable register holds a value that\n"
+         "                        no other register holds, and all move on after every read\n"
+         "                        acted on (writes are acted on, not read back). Raw values:\n"
+         "                        26: 0-2, 3: 3-30, 28: 1000-8999, 31: 9000-15999,\n"
+         "                        51: 20000-24999, 53: 25000-29999; flow 4112: 17280-17407,\n"
+         "                        4113: 30000-34999 (256 to 512 m3/h); velocity 4114:\n"
+         "                        16384-16511, 4115: 35000-39999 (2 to 4 m/s); volume 4120:\n"
+         "                        31-40, 4121: 40000-59999 (integer part from 2071616, one\n"
+         "                        more a read, from the start again after 200000 reads),\n"
+         "                        fraction 4122: 16128-16255, 4123: 60000-65535 (0.5 to 1).\n"
+         "                        Refused with --set\n"
          "  --request-log FILE    append one line per request received to FILE, e.g.\n"
          "                          slave=1 function=3 address=4112 count=2\n"
          "                          slave=1 function=6 address=63 value=42330\n"

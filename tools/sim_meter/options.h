@@ -39,6 +39,7 @@ struct Options {
   double flowSetPoint = 12.5;                             // m3/h
   std::map<int, std::uint16_t> pinned;                    // register -> raw value, every slave
   std::map<int, std::map<int, std::uint16_t>> slavePins;  // slave -> register -> raw value
+  bool distinctValues = false;
   std::vector<FaultRule> faults;
   std::vector<RandomFaultRule> randomFaults;
   std::optional<std::uint32_t> seed;  // of the random faults; none: from the clock

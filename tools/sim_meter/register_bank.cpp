@@ -105,6 +105,7 @@ std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seco
     pdu.push_back(static_cast<std::uint8_t>(*value >> 8));
     pdu.push_back(static_cast<std::uint8_t>(*value & 0xFF));
   }
+  distinct_.advance();
   return pdu;
 }
 
@@ -132,6 +133,7 @@ BankAnswer RegisterBank::write(const Request& request, bool writeEnabled, bool i
 }
 
 std::optional<std::uint16_t> RegisterBank::valueOf(int address) const {
+  if (settings_.distinctValues) return distinct_.valueOf(address);
   if (const auto pin = settings_.pinned.find(address);
       pin != settings_.pinned.end() && isMeasurement(address)) {
     return pin->second;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "distinct_values.h"
 #include "meter_model.h"
 #include "request.h"
 
@@ -17,6 +18,7 @@ struct BankSettings {
   double flowSetPoint = 12.5;
   std::map<int, std::uint16_t> pinned;  // raw values that override the defaults
   std::uint16_t serialNumber = kDefaultSerialNumber;
+  bool distinctValues = false;  // every readable register from DistinctValues
 };
 
 // The answer to one request, and whether a write was acknowledged but ignored.
@@ -47,6 +49,7 @@ class RegisterBank {
 
   BankSettings settings_;
   MeterModel model_;
+  DistinctValues distinct_;
   std::map<int, std::uint16_t> stored_;  // parameters and identification
   std::map<int, std::uint16_t> live_;    // measurements as last sampled
   bool writeEnabled_ = false;

@@ -31,7 +31,8 @@ std::string sentSummary(const FaultPlan& plan, const std::string& content) {
 BankSettings bankSettings(const Options& options, int slave) {
   const bool first = slave == options.slaves.front();
   BankSettings settings{options.writeEnableCode, options.flowSetPoint, options.pinned,
-                        static_cast<std::uint16_t>(kDefaultSerialNumber + (first ? 0 : slave))};
+                        static_cast<std::uint16_t>(kDefaultSerialNumber + (first ? 0 : slave)),
+                        options.distinctValues};
   if (const auto own = options.slavePins.find(slave); own != options.slavePins.end()) {
     for (const auto& [address, value] : own->second) settings.pinned[address] = value;
   }
