@@ -216,6 +216,27 @@ bool isLineOnly(std::string_view name) {
   return name == "--link" || name == "--baud" || name == "--framing" || name == "--bad-crc";
 }
 
+// Why the options given cannot go together (`lineOnly`: the first line-only
+// option among them); empty when they can.
+std::string conflictIn(const Options& options, const std::string& lineOnly) {
+  const bool randomBadCrc =
+      std::any_of(options.randomFaults.begin(), options.randomFaults.end(),
+                  [](const RandomFaultRule& rule) { return rule.kind == FaultKind::kBadCrc; });
+  if (options.tcp && (!lineOnly.empty() || randomBadCrc)) {
+    return "--tcp: " + (lineOnly.empty() ? "--random-fault bad-crc" : lineOnly) +
+           " has no meaning over TCP";
+  }
+  if (options.distinctValues && (!options.pinned.empty() || !options.slavePins.empty())) {
+    return "--set: --distinct-values gives every register its own values";
+  }
+  for (const auto& [slave, pins] : options.slavePins) {
+    if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
+      return "--set: slave " + std::to_string(slave) + " is not served (--slave)";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -257,21 +278,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
     if (lineOnly.empty() && isLineOnly(spec->name)) lineOnly = spec->name;
-    if (lineOnly.empty() && spec->name == "--random-fault" &&
-        options.randomFaults.back().kind == FaultKind::kBadCrc) {
-      lineOnly = "--random-fault bad-crc";
-    }
   }
-  if (options.tcp && !lineOnly.empty()) {
-    return {std::nullopt, "--tcp: " + lineOnly + " has no meaning over TCP"};
-  }
-  if (options.distinctValues && (!options.pinned.empty() || !options.slavePins.empty())) {
-    return {std::nullopt, "--set: --distinct-values gives every register its own values"};
-  }
-  for (const auto& [slave, pins] : options.slavePins) {
-    if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
-      return {std::nullopt, "--set: slave " + std::to_string(slave) + " is not served (--slave)"};
-    }
+  if (const std::string conflict = conflictIn(options, lineOnly); !conflict.empty()) {
+    return {std::nullopt, conflict};
   }
   return {options, {}};
 }
