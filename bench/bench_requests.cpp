@@ -43,6 +43,7 @@ double median(std::vector<double> values) {
 // Bytes on the line for Read All: four two-register reads (8-byte request,
 // 9-byte answer) and four one-register reads (8 and 7 bytes).
 constexpr int kReadAllBytes = 4 * (8 + 9) + 4 * (8 + 7);
+constexpr int kReadAllRequests = 8;
 
 bool connect_to(Program& program, const SimMeterProcess& meter) {
   choose_port(program, meter.portPath());
@@ -50,11 +51,17 @@ bool connect_to(Program& program, const SimMeterProcess& meter) {
   return program.state().connectstatus;
 }
 
+// The meter with line timing answers only a tool set to its own rate.
+bool connect_at(Program& program, const SimMeterProcess& meter, int baud) {
+  type_into(program, "-BAUDARTE-", QString::number(baud));
+  return connect_to(program, meter);
+}
+
 void bench_read_all(int baud, int rounds) {
   SimMeterProcess meter({"--baud", QString::number(baud)});
   Program program;
   program.start_up();
-  if (!connect_to(program, meter)) {
+  if (!connect_at(program, meter, baud)) {
     std::fprintf(stderr, "could not connect to the simulated meter\n");
     return;
   }
@@ -65,6 +72,10 @@ void bench_read_all(int baud, int rounds) {
     press(program, "Read All");
     ms.push_back(timer.nsecsElapsed() / 1e6);
   }
+  // A meter that heard fewer requests than were sent means timeouts were measured.
+  if (meter.requests().size() != rounds * kReadAllRequests)
+    std::fprintf(stderr, "the simulated meter heard %lld of %d requests\n",
+                 static_cast<long long>(meter.requests().size()), rounds * kReadAllRequests);
   const double line_ms = kReadAllBytes * 10.0 * 1000.0 / baud;
   std::fprintf(stderr,
                "read_all baud=%d rounds=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f line_ms=%.1f "

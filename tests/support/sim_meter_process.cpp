@@ -23,22 +23,36 @@ constexpr int kPollIntervalMs = 5;
 
 }  // namespace
 
-SimMeterProcess::SimMeterProcess(const QStringList& arguments) {
+SimMeterProcess::SimMeterProcess(const QStringList& arguments)
+    : SimMeterProcess(Transport::kTerminal, arguments) {}
+
+SimMeterProcess SimMeterProcess::tcp(const QStringList& arguments) {
+  return SimMeterProcess(Transport::kTcp, arguments);
+}
+
+SimMeterProcess::SimMeterProcess(Transport transport, const QStringList& arguments) {
   if (!directory_.isValid()) {
     error_ = "cannot create a temporary directory: " + directory_.errorString();
     return;
   }
-  linkPath_ = directory_.filePath("meter-port");
   logPath_ = directory_.filePath("requests.log");
-  if (start(arguments)) waitForLink();
+  answerLogPath_ = directory_.filePath("answers.log");
+  QStringList all;
+  if (transport == Transport::kTerminal) {
+    linkPath_ = directory_.filePath("meter-port");
+    all << "--link" << linkPath_;
+  } else {
+    all << "--tcp"
+        << "127.0.0.1:0";
+  }
+  all << "--request-log" << logPath_ << "--answer-log" << answerLogPath_ << "--exit-with-parent";
+  if (start(all + arguments)) waitUntilReady(transport);
 }
 
 SimMeterProcess::~SimMeterProcess() { stop(); }
 
 bool SimMeterProcess::start(const QStringList& arguments) {
-  QStringList all = {SIM_METER_PATH,  "--link", linkPath_,
-                     "--request-log", logPath_, "--exit-with-parent"};
-  all += arguments;
+  const QStringList all = QStringList{SIM_METER_PATH} + arguments;
   std::vector<std::string> storage;
   for (const QString& argument : all) storage.push_back(argument.toStdString());
   std::vector<char*> argv;
@@ -64,16 +78,20 @@ bool SimMeterProcess::start(const QStringList& arguments) {
   return true;
 }
 
-bool SimMeterProcess::waitForLink() {
+// Ready: on a terminal once the link exists, over TCP once the address line
+// is printed whole.
+bool SimMeterProcess::waitUntilReady(Transport transport) {
+  const bool terminal = transport == Transport::kTerminal;
   QElapsedTimer timer;
   timer.start();
-  while (!QFileInfo::exists(linkPath_)) {
+  while (terminal ? !QFileInfo::exists(linkPath_) : printedLine().isEmpty()) {
     if (reap(false)) {
       error_ = "sim_meter ended before it was ready: " + simulatorErrors();
       return false;
     }
     if (timer.elapsed() > kStartTimeoutMs) {
-      error_ = QString("sim_meter made no link within %1 ms: %2")
+      error_ = QString("sim_meter made no %1 within %2 ms: %3")
+                   .arg(terminal ? "link" : "address line")
                    .arg(kStartTimeoutMs)
                    .arg(simulatorErrors());
       stop();
@@ -81,7 +99,17 @@ bool SimMeterProcess::waitForLink() {
     }
     QThread::msleep(kPollIntervalMs);
   }
+  if (!terminal) tcpAddress_ = printedLine();
   return true;
+}
+
+// The first line on the simulator's standard output, once it is complete.
+QString SimMeterProcess::printedLine() const {
+  QFile output(directory_.filePath("stdout.txt"));
+  if (!output.open(QIODevice::ReadOnly)) return {};
+  const QByteArray text = output.readAll();
+  const qsizetype end = text.indexOf('\n');
+  return end < 0 ? QString() : QString::fromUtf8(text.left(end));
 }
 
 bool SimMeterProcess::isRunning() { return pid_ > 0 && !reap(false); }
@@ -119,11 +147,19 @@ void SimMeterProcess::stop() {
   reap(true);
 }
 
-QStringList SimMeterProcess::requests() const {
-  QFile log(logPath_);
+namespace {
+
+QStringList linesOf(const QString& path) {
+  QFile log(path);
   if (!log.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
   return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
 }
+
+}  // namespace
+
+QStringList SimMeterProcess::requests() const { return linesOf(logPath_); }
+
+QStringList SimMeterProcess::answers() const { return linesOf(answerLogPath_); }
 
 void SimMeterProcess::clearRequests() {
   // The simulator appends, so cutting the file here loses nothing it writes later.

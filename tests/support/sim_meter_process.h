@@ -12,11 +12,20 @@
 //   ... open meter.portPath() as the serial port and talk Modbus RTU ...
 //   QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=4112 count=2"});
 //
+// SimMeterProcess::tcp starts it as a Modbus TCP server on 127.0.0.1 at a port
+// that the system picks, and waits until it has printed that address:
+//
+//   SimMeterProcess meter = SimMeterProcess::tcp({"--slave", "3"});
+//   ... connect to meter.tcpAddress() ("127.0.0.1:PORT"), unit id 3 ...
+//
 // Request log lines (one per request received, written before the answer):
 //   slave=1 function=3 address=4112 count=2
 //   slave=1 function=6 address=63 value=42330
 //   slave=1 function=16                       (other functions)
 // Requests for other slave addresses are recorded in the same way.
+// The answer log has one line per request for the meter: the request line,
+// " -> " and what the meter did ("values=1234", "echo", "exception=2",
+// "silent", ...; see `sim_meter --help`).
 // `sim_meter --help` lists the arguments (register pins, faults, line timing).
 
 #include <sys/types.h>
@@ -28,6 +37,8 @@
 class SimMeterProcess {
  public:
   explicit SimMeterProcess(const QStringList& arguments = {});
+  // The meter as a Modbus TCP server (the arguments must not be line options).
+  static SimMeterProcess tcp(const QStringList& arguments = {});
   ~SimMeterProcess();
   SimMeterProcess(const SimMeterProcess&) = delete;
   SimMeterProcess& operator=(const SimMeterProcess&) = delete;
@@ -37,12 +48,16 @@ class SimMeterProcess {
   // Why the simulator did not start or ended, with its own error output.
   QString errorString() const { return error_; }
 
-  // The stable path (a symbolic link) to open as the serial port.
+  // The stable path (a symbolic link) to open as the serial port; empty over TCP.
   QString portPath() const { return linkPath_; }
+  // "127.0.0.1:PORT" of a meter started by tcp(); empty otherwise.
+  QString tcpAddress() const { return tcpAddress_; }
 
   // The request log, one entry per request, oldest first.
   QStringList requests() const;
   void clearRequests();
+  // The answer log, one entry per request for the meter, oldest first.
+  QStringList answers() const;
 
   pid_t pid() const { return pid_; }
   // Waits for the simulator to end by itself (e.g. after --hangup); true when it has.
@@ -51,14 +66,20 @@ class SimMeterProcess {
   void stop();
 
  private:
+  enum class Transport { kTerminal, kTcp };
+  SimMeterProcess(Transport transport, const QStringList& arguments);
+
   bool start(const QStringList& arguments);
-  bool waitForLink();
+  bool waitUntilReady(Transport transport);
+  QString printedLine() const;
   bool reap(bool block);
   QString simulatorErrors() const;
 
   QTemporaryDir directory_;
   QString linkPath_;
   QString logPath_;
+  QString answerLogPath_;
+  QString tcpAddress_;
   pid_t pid_ = -1;
   bool ended_ = false;
   QString error_;

@@ -1,6 +1,6 @@
 #pragma once
-// The tests' own Modbus RTU master: plain libmodbus calls on the simulated
-// meter's port, independent of the tool's master.
+// The tests' own Modbus master: plain libmodbus calls on the simulated meter's
+// port (RTU) or address (TCP), independent of the tool's master.
 
 #include <modbus.h>
 
@@ -14,13 +14,20 @@
 
 class ModbusTestMaster {
  public:
-  explicit ModbusTestMaster(const QString& port, int slave = 1, int timeoutMs = 300) {
-    context_ = modbus_new_rtu(port.toLocal8Bit().constData(), 19200, 'N', 8, 1);
-    if (context_ == nullptr) return;
-    modbus_set_slave(context_, slave);
-    setTimeout(timeoutMs);
-    connected_ = modbus_connect(context_) == 0;
-    if (!connected_) error_ = errno;
+  explicit ModbusTestMaster(const QString& port, int slave = 1, int timeoutMs = 300,
+                            int baud = 19200) {
+    context_ = modbus_new_rtu(port.toLocal8Bit().constData(), baud, 'N', 8, 1);
+    connect(slave, timeoutMs);
+  }
+  // A Modbus TCP master; the slave is the unit id.
+  struct TcpAddress {
+    QString text;  // "HOST:PORT"
+  };
+  explicit ModbusTestMaster(const TcpAddress& address, int slave = 1, int timeoutMs = 300) {
+    const qsizetype colon = address.text.lastIndexOf(':');
+    context_ = modbus_new_tcp(address.text.left(colon).toLocal8Bit().constData(),
+                              address.text.mid(colon + 1).toInt());
+    connect(slave, timeoutMs);
   }
   ~ModbusTestMaster() {
     if (context_ == nullptr) return;
@@ -64,6 +71,14 @@ class ModbusTestMaster {
   }
 
  private:
+  void connect(int slave, int timeoutMs) {
+    if (context_ == nullptr) return;
+    modbus_set_slave(context_, slave);
+    setTimeout(timeoutMs);
+    connected_ = modbus_connect(context_) == 0;
+    if (!connected_) error_ = errno;
+  }
+
   modbus_t* context_ = nullptr;
   bool connected_ = false;
   int error_ = 0;

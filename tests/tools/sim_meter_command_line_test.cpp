@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,9 +18,12 @@ class SimMeterCommandLineTest : public QObject {
   void helpDescribesEveryOption();
   void badArgumentsExitWithTwo_data();
   void badArgumentsExitWithTwo();
+  void tcpRefusesWhatOnlyALineHas_data();
+  void tcpRefusesWhatOnlyALineHas();
   void printsPortAndRemovesLinkOnSignal_data();
   void printsPortAndRemovesLinkOnSignal();
   void stopsWhenItsStarterDies();
+  void printsTheSeedItDrew();
   void processHelperReportsFailedStart();
 };
 
@@ -30,9 +34,11 @@ void SimMeterCommandLineTest::helpDescribesEveryOption() {
   QCOMPARE(meter.exitCode(), 0);
   const QString usage = QString::fromUtf8(meter.readAllStandardOutput());
   for (const char* option :
-       {"--link", "--slave", "--write-enable", "--set", "--flow", "--request-log", "--baud",
-        "--framing", "--silent", "--late", "--exception", "--bad-crc", "--wrong-slave", "--garbage",
-        "--hangup"}) {
+       {"--link",           "--slave",      "--write-enable", "--set",          "--flow",
+        "--request-log",    "--baud",       "--framing",      "--silent",       "--late",
+        "--exception",      "--bad-crc",    "--wrong-slave",  "--garbage",      "--hangup",
+        "--ignore-writes",  "--answer-log", "--tcp",          "--random-fault", "--seed",
+        "--distinct-values"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }
@@ -56,9 +62,23 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
   QTest::newRow("pin too large") << QStringList{"--set", "4112=65536"};
   QTest::newRow("slave 0") << QStringList{"--slave", "0"};
   QTest::newRow("slave 248") << QStringList{"--slave", "248"};
+  QTest::newRow("slave listed twice") << QStringList{"--slave", "3,17,3"};
+  QTest::newRow("slave list ending in a comma") << QStringList{"--slave", "3,"};
+  QTest::newRow("pin for a slave not served") << QStringList{"--slave", "3,17", "--set", "5:53=1"};
+  QTest::newRow("pin for slave 0") << QStringList{"--set", "0:53=1"};
   QTest::newRow("write-enable too large") << QStringList{"--write-enable", "0x10000"};
   QTest::newRow("framing") << QStringList{"--baud", "9600", "--framing", "9N1"};
   QTest::newRow("baud 0") << QStringList{"--baud", "0"};
+  QTest::newRow("baud that no terminal has") << QStringList{"--baud", "12345"};
+  QTest::newRow("random fault of an unknown kind")
+      << QStringList{"--random-fault", "wrong-slave:5"};
+  QTest::newRow("random fault per-mille over 1000") << QStringList{"--random-fault", "silent:1001"};
+  QTest::newRow("random delay missing") << QStringList{"--random-fault", "late:5"};
+  QTest::newRow("random fault with an argument it has not")
+      << QStringList{"--random-fault", "garbage:5:1"};
+  QTest::newRow("random exception code 0") << QStringList{"--random-fault", "exception:5:0"};
+  QTest::newRow("seed too large") << QStringList{"--seed", "4294967296"};
+  QTest::newRow("pin with distinct values") << QStringList{"--distinct-values", "--set", "53=1"};
 }
 
 void SimMeterCommandLineTest::badArgumentsExitWithTwo() {
@@ -74,6 +94,38 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo() {
   QVERIFY(meter.readAllStandardOutput().isEmpty());
   QVERIFY(meter.readAllStandardError().startsWith("sim_meter: "));
   QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("named");  // in the error line
+
+  const QStringList tcp = {"--tcp", "127.0.0.1:0"};
+  QTest::newRow("link") << QStringList{"--link", "/tmp/never-made"} + tcp << "--link";
+  QTest::newRow("baud, given first") << QStringList{"--baud", "9600"} + tcp << "--baud";
+  QTest::newRow("framing, given last") << tcp + QStringList{"--framing", "8E1"} << "--framing";
+  QTest::newRow("bad CRC") << tcp + QStringList{"--bad-crc"} << "--bad-crc";
+  QTest::newRow("bad CRC with a scope") << tcp + QStringList{"--bad-crc@53"} << "--bad-crc";
+  QTest::newRow("random bad CRC") << tcp + QStringList{"--random-fault", "garbage:5",
+                                                       "--random-fault", "bad-crc:5"}
+                                  << "--random-fault bad-crc";
+  QTest::newRow("host name") << QStringList{"--tcp", "localhost:0"} << "localhost:0";
+  QTest::newRow("no port") << QStringList{"--tcp", "127.0.0.1"} << "127.0.0.1";
+  QTest::newRow("port too large") << QStringList{"--tcp", "127.0.0.1:65536"} << "65536";
+}
+
+void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, named);
+
+  QProcess meter;
+  meter.start(SIM_METER_PATH, arguments);
+  QVERIFY(meter.waitForFinished(5000));
+  QCOMPARE(meter.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(meter.exitCode(), 2);
+  QVERIFY(meter.readAllStandardOutput().isEmpty());
+  const QString error = QString::fromUtf8(meter.readAllStandardError()).section('\n', 0, 0);
+  QVERIFY2(error.startsWith("sim_meter: --tcp: ") && error.contains(named), qPrintable(error));
 }
 
 void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal_data() {
@@ -115,6 +167,21 @@ void SimMeterCommandLineTest::stopsWhenItsStarterDies() {
   QVERIFY(starter.waitForFinished(10000));
   QCOMPARE(starter.exitCode(), 0);  // the link was there
   QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(link).isSymLink(), 5000);
+}
+
+// Without --seed the random faults still replay: the seed is on standard error.
+void SimMeterCommandLineTest::printsTheSeedItDrew() {
+  QTemporaryDir directory;
+  QProcess meter;
+  meter.start(SIM_METER_PATH, {"--random-fault", "silent:5", "--link", directory.filePath("port")});
+  QVERIFY(meter.waitForReadyRead(5000));
+  kill(static_cast<pid_t>(meter.processId()), SIGTERM);
+  QVERIFY(meter.waitForFinished(5000));
+  const QString errors = QString::fromUtf8(meter.readAllStandardError());
+  QVERIFY2(QRegularExpression("^sim_meter: random faults drawn with --seed \\d+\n$")
+               .match(errors)
+               .hasMatch(),
+           qPrintable(errors));
 }
 
 void SimMeterCommandLineTest::processHelperReportsFailedStart() {

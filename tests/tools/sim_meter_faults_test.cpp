@@ -20,6 +20,7 @@ class SimMeterFaultsTest : public QObject {
   void lineTiming_data();
   void lineTiming();
   void hangUpEndsTheLine();
+  void answerLogTellsWhatWentBack();
 };
 
 void SimMeterFaultsTest::faultAnswers_data() {
@@ -120,21 +121,23 @@ void SimMeterFaultsTest::exceptionFaultLeavesParameterUnchanged() {
 
 void SimMeterFaultsTest::lineTiming_data() {
   QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("baud");
   QTest::addColumn<bool>("answersInTime");
 
   // 8 + 9 bytes of 11 bits at 19200 baud take about 10 ms.
-  QTest::newRow("19200 8E2") << QStringList{"--baud", "19200", "--framing", "8E2"} << true;
-  // 8 + 9 bytes of 10 bits at 150 baud take over a second.
-  QTest::newRow("150 8N1") << QStringList{"--baud", "150"} << false;
+  QTest::newRow("19200 8E2") << QStringList{"--baud", "19200", "--framing", "8E2"} << 19200 << true;
+  // 8 + 9 bytes of 10 bits at 300 baud take 567 ms.
+  QTest::newRow("300 8N1") << QStringList{"--baud", "300"} << 300 << false;
 }
 
 void SimMeterFaultsTest::lineTiming() {
   QFETCH(QStringList, arguments);
+  QFETCH(int, baud);
   QFETCH(bool, answersInTime);
 
   SimMeterProcess meter(arguments);
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  ModbusTestMaster master(meter.portPath(), 1, 400);
+  ModbusTestMaster master(meter.portPath(), 1, 400, baud);
   QVERIFY(master.isConnected());
 
   const bool answered = bool(master.read(reg::kFlowRate, 2));
@@ -158,6 +161,40 @@ void SimMeterFaultsTest::hangUpEndsTheLine() {
   QVERIFY(!QFileInfo(meter.portPath()).isSymLink());
   ModbusTestMaster again(meter.portPath());
   QVERIFY(!again.isConnected());
+}
+
+void SimMeterFaultsTest::answerLogTellsWhatWentBack() {
+  SimMeterProcess meter({"--set", "53=4321", "--exception", "2@26", "--late", "20@51",
+                         "--ignore-writes@28", "--silent@4120", "--garbage@4122", "--wrong-slave",
+                         "9@3", "--bad-crc@31"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath(), 1, 200);
+  QVERIFY(master.isConnected());
+
+  QVERIFY(master.read(reg::kSerialNumber, 1));
+  QVERIFY(!master.read(reg::kFieldType, 1));
+  QVERIFY(master.read(reg::kSwVersion, 1));
+  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
+  QVERIFY(master.write(reg::kCoeffKq, 5000));
+  QVERIFY(!master.read(reg::kVolumeInteger, 2));
+  QVERIFY(!master.read(reg::kVolumeFraction, 2));
+  QVERIFY(!master.read(reg::kDn, 1));
+  QVERIFY(!master.read(reg::kCoeffKf, 1));
+  master.setSlave(7);
+  QVERIFY(!master.read(reg::kSerialNumber, 1));  // another slave's: no answer, no line
+
+  const QString enable = QString::number(PROGRAMM_WRITE_ENABLE);
+  QCOMPARE(meter.answers(), (QStringList{
+                                "slave=1 function=3 address=53 count=1 -> values=4321",
+                                "slave=1 function=3 address=26 count=1 -> exception=2",
+                                "slave=1 function=3 address=51 count=1 -> late=20 values=10602",
+                                "slave=1 function=6 address=63 value=" + enable + " -> echo",
+                                "slave=1 function=6 address=28 value=5000 -> echo kept=10000",
+                                "slave=1 function=3 address=4120 count=2 -> silent",
+                                "slave=1 function=3 address=4122 count=2 -> garbage",
+                                "slave=1 function=3 address=3 count=1 -> wrong-slave=9 values=11",
+                                "slave=1 function=3 address=31 count=1 -> bad-crc values=10000",
+                            }));
 }
 
 QTEST_GUILESS_MAIN(SimMeterFaultsTest)

@@ -9,47 +9,10 @@
 
 #include "device/register_map.h"
 #include "modbus_test_master.h"
+#include "register_steps.h"
 #include "sim_meter_process.h"
 
 namespace {
-
-// One step of a conversation: "r<addr>[+<count>] <expect>" or "w<addr>=<value> <expect>",
-// where <expect> is "ok", "x<exception code>" or, for a one-register read, the value.
-struct Step {
-  bool write;
-  int address;
-  int operand;  // count for a read, value for a write
-  QString expect;
-};
-
-Step parseStep(const QString& text) {
-  const QStringList parts = text.split(' ');
-  const QString request = parts.value(0);
-  Step step{request.startsWith('w'), 0, 1, parts.value(1)};
-  const QStringList fields = request.mid(1).split(request.contains('=') ? '=' : '+');
-  step.address = fields.value(0).toInt();
-  if (fields.size() > 1) step.operand = fields.value(1).toInt();
-  return step;
-}
-
-// Runs one step and returns "" when the outcome is as expected, else a description.
-QString runStep(ModbusTestMaster& master, const QString& text) {
-  const Step step = parseStep(text);
-  QString outcome = "ok";
-  std::optional<std::vector<uint16_t>> values;
-  if (step.write) {
-    if (!master.write(step.address, step.operand)) outcome = "failed";
-  } else {
-    values = master.read(step.address, step.operand);
-    if (!values) outcome = "failed";
-  }
-  if (outcome == "failed" && master.lastException() != 0) {
-    outcome = QString("x%1").arg(master.lastException());
-  }
-  if (values && step.expect != "ok") outcome = QString::number(values->front());
-  if (outcome == step.expect) return {};
-  return QString("%1: got %2 (%3)").arg(text, outcome, master.lastErrorText());
-}
 
 double pipeArea(int dnMillimetres) {
   const double diameter = dnMillimetres / 1000.0;
@@ -200,6 +163,15 @@ void SimMeterRegistersTest::writeEnableRule_data() {
   QTest::newRow("values out of range are refused and consume the enable")
       << QStringList{} << QStringList{enable,     "w3=31 x3", "w3=30 x4",     enable,
                                       "w26=3 x3", enable,     "w28=60000 x3", "r28 10000"};
+  QTest::newRow("an ignored write is acknowledged, uses up the enable and keeps the value")
+      << QStringList{"--ignore-writes"}
+      << QStringList{enable, "w28=5000 ok", "w28=6000 x4", "r28 10000",
+                     enable, "w3=30 ok",    "r3 11"};
+  QTest::newRow("ignored writes are still checked")
+      << QStringList{"--ignore-writes"} << QStringList{"w28=5000 x4", enable, "w28=60000 x3"};
+  QTest::newRow("ignored writes only on their registers")
+      << QStringList{"--ignore-writes@31"}
+      << QStringList{enable, "w31=5000 ok", enable, "w28=5000 ok", "r31 10000", "r28 5000"};
   QTest::newRow("read-only, write-only and unmapped registers")
       << QStringList{} << QStringList{"w51=1 x2",   "w4112=1 x2", "w100=1 x2", "r63 x2",
                                       "r4116 x2",   "r4114+4 x2", "r0 x2",     "r4124 x2",

@@ -57,7 +57,7 @@ FaultInjector::FaultInjector(std::vector<FaultRule> rules)
 
 FaultPlan FaultInjector::planFor(int first, int count) {
   FaultPlan plan;
-  bool seen[static_cast<int>(FaultKind::kHangup) + 1] = {};
+  bool seen[kFaultKinds] = {};
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     const FaultRule& rule = rules_[i];
     if (!rule.scope.touches(first, count)) continue;
@@ -85,6 +85,9 @@ FaultPlan FaultInjector::planFor(int first, int count) {
         break;
       case FaultKind::kHangup:
         plan.hangup = ++matchedRequests_[i] > rule.argument;
+        break;
+      case FaultKind::kIgnoreWrites:
+        plan.ignoreWrites = true;
         break;
     }
   }

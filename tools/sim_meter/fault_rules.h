@@ -6,7 +6,17 @@
 #include <string>
 #include <vector>
 
-enum class FaultKind { kSilent, kLate, kException, kBadCrc, kWrongSlave, kGarbage, kHangup };
+enum class FaultKind {
+  kSilent,
+  kLate,
+  kException,
+  kBadCrc,
+  kWrongSlave,
+  kGarbage,
+  kHangup,
+  kIgnoreWrites,
+};
+constexpr int kFaultKinds = static_cast<int>(FaultKind::kIgnoreWrites) + 1;
 
 // A set of register addresses; empty means "every request".
 class AddressScope {
@@ -42,6 +52,7 @@ struct FaultPlan {
   bool badCrc = false;
   std::optional<int> wrongSlave;
   bool garbage = false;
+  bool ignoreWrites = false;
 };
 
 // Keeps the rules and the per-rule request counts that --hangup needs.

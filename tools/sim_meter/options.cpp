@@ -1,11 +1,16 @@
 #include "options.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string_view>
 
 #include "device/register_map.h"
+#include "line_speed.h"
 #include "register_bank.h"
 
 double LineFraming::millisecondsFor(int bytes) const {
@@ -34,11 +39,16 @@ bool setNumber(long min, long max, const std::string& value, long* out, std::str
   return true;
 }
 
+// "[SLAVE:]ADDR=VALUE": with SLAVE the pin is that slave's only.
 bool setPin(Options& options, const std::string& value, std::string* error) {
   const auto equals = value.find('=');
-  const auto address = parseNumber(value.substr(0, equals), 0, 65535);
-  if (equals == std::string::npos || !address) {
-    *error = "wants ADDR=VALUE, got '" + value + "'";
+  const auto colon = value.substr(0, equals).find(':');
+  const bool ownSlave = colon != std::string::npos;
+  const auto slave = ownSlave ? parseNumber(value.substr(0, colon), 1, 247) : 0;
+  const std::size_t addressFrom = ownSlave ? colon + 1 : 0;
+  const auto address = parseNumber(value.substr(addressFrom, equals - addressFrom), 0, 65535);
+  if (equals == std::string::npos || !address || !slave) {
+    *error = "wants [SLAVE:]ADDR=VALUE, got '" + value + "'";
     return false;
   }
   if (!RegisterBank::isReadable(static_cast<int>(*address))) {
@@ -47,7 +57,29 @@ bool setPin(Options& options, const std::string& value, std::string* error) {
   }
   long raw = 0;
   if (!setNumber(0, 65535, value.substr(equals + 1), &raw, error)) return false;
-  options.pinned[static_cast<int>(*address)] = static_cast<std::uint16_t>(raw);
+  auto& pins = ownSlave ? options.slavePins[static_cast<int>(*slave)] : options.pinned;
+  pins[static_cast<int>(*address)] = static_cast<std::uint16_t>(raw);
+  return true;
+}
+
+// "N[,N...]": distinct addresses 1-247.
+bool setSlaves(Options& options, const std::string& value, std::string* error) {
+  std::vector<int> slaves;
+  std::stringstream items(value);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    const auto slave = parseNumber(item, 1, 247);
+    if (!slave || std::find(slaves.begin(), slaves.end(), *slave) != slaves.end()) {
+      slaves.clear();
+      break;
+    }
+    slaves.push_back(static_cast<int>(*slave));
+  }
+  if (slaves.empty() || value.back() == ',') {
+    *error = "wants distinct slave addresses from 1 to 247 (e.g. 3,17), got '" + value + "'";
+    return false;
+  }
+  options.slaves = slaves;
   return true;
 }
 
@@ -63,6 +95,37 @@ bool setFraming(Options& options, const std::string& value, std::string* error) 
   options.line.dataBits = value[0] - '0';
   options.line.parity = value[1];
   options.line.stopBits = value[2] - '0';
+  return true;
+}
+
+bool setBaud(Options& options, const std::string& value, std::string* error) {
+  const auto baud = parseNumber(value, 1, 4000000);
+  if (!baud || !terminalSpeed(static_cast<int>(*baud))) {
+    *error = "'" + value + "' is not a rate that a terminal can be set to (e.g. 9600, 19200)";
+    return false;
+  }
+  options.line.baud = static_cast<int>(*baud);
+  return true;
+}
+
+bool setTcp(Options& options, const std::string& value, std::string* error) {
+  const auto colon = value.rfind(':');
+  const std::string host = value.substr(0, colon);
+  in_addr address{};
+  const auto port =
+      colon == std::string::npos ? std::nullopt : parseNumber(value.substr(colon + 1), 0, 65535);
+  if (!port || inet_pton(AF_INET, host.c_str(), &address) != 1) {
+    *error = "wants an IPv4 address and a port (e.g. 127.0.0.1:0), got '" + value + "'";
+    return false;
+  }
+  options.tcp = TcpEndpoint{host, static_cast<int>(*port)};
+  return true;
+}
+
+bool addRandomFault(Options& options, const std::string& value, std::string* error) {
+  const auto rule = RandomFaultRule::parse(value, error);
+  if (!rule) return false;
+  options.randomFaults.push_back(*rule);
   return true;
 }
 
@@ -122,16 +185,16 @@ const std::vector<OptionSpec>& optionTable() {
   static const std::vector<OptionSpec> table = {
       {"--link", true, textSetter(&Options::linkPath)},
       {"--request-log", true, textSetter(&Options::requestLogPath)},
-      {"--slave", true,
-       numberSetter(1, 247, [](Options& o, long v) { o.slave = static_cast<int>(v); })},
+      {"--answer-log", true, textSetter(&Options::answerLogPath)},
+      {"--slave", true, setSlaves},
       {"--write-enable", true,
        numberSetter(0, 65535,
                     [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
       {"--set", true, setPin},
       {"--flow", true, setFlow},
-      {"--baud", true,
-       numberSetter(1, 10000000, [](Options& o, long v) { o.line.baud = static_cast<int>(v); })},
+      {"--baud", true, setBaud},
       {"--framing", true, setFraming},
+      {"--tcp", true, setTcp},
       {"--silent", false, faultSetter(FaultKind::kSilent, 0, 0, false)},
       {"--late", true, faultSetter(FaultKind::kLate, 0, 600000, true)},
       {"--exception", true, faultSetter(FaultKind::kException, 1, 255, true)},
@@ -139,14 +202,46 @@ const std::vector<OptionSpec>& optionTable() {
       {"--wrong-slave", true, faultSetter(FaultKind::kWrongSlave, 0, 255, true)},
       {"--garbage", false, faultSetter(FaultKind::kGarbage, 0, 0, false)},
       {"--hangup", true, faultSetter(FaultKind::kHangup, 0, 1000000, true)},
+      {"--ignore-writes", false, faultSetter(FaultKind::kIgnoreWrites, 0, 0, false)},
+      {"--random-fault", true, addRandomFault},
+      {"--seed", true,
+       numberSetter(0, 4294967295L,
+                    [](Options& o, long v) { o.seed = static_cast<std::uint32_t>(v); })},
   };
   return table;
+}
+
+// Options that only a serial line gives a meaning.
+bool isLineOnly(std::string_view name) {
+  return name == "--link" || name == "--baud" || name == "--framing" || name == "--bad-crc";
+}
+
+// Why the options given cannot go together (`lineOnly`: the first line-only
+// option among them); empty when they can.
+std::string conflictIn(const Options& options, const std::string& lineOnly) {
+  const bool randomBadCrc =
+      std::any_of(options.randomFaults.begin(), options.randomFaults.end(),
+                  [](const RandomFaultRule& rule) { return rule.kind == FaultKind::kBadCrc; });
+  if (options.tcp && (!lineOnly.empty() || randomBadCrc)) {
+    return "--tcp: " + (lineOnly.empty() ? "--random-fault bad-crc" : lineOnly) +
+           " has no meaning over TCP";
+  }
+  if (options.distinctValues && (!options.pinned.empty() || !options.slavePins.empty())) {
+    return "--set: --distinct-values gives every register its own values";
+  }
+  for (const auto& [slave, pins] : options.slavePins) {
+    if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
+      return "--set: slave " + std::to_string(slave) + " is not served (--slave)";
+    }
+  }
+  return {};
 }
 
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   Options options;
+  std::string lineOnly;  // the first line-only option given
   options.writeEnableCode = PROGRAMM_WRITE_ENABLE;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -156,6 +251,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--exit-with-parent") {
       options.exitWithParent = true;
+      continue;
+    }
+    if (arg == "--distinct-values") {
+      options.distinctValues = true;
       continue;
     }
     // A value-less fault option carries its scope on the name: --silent@53.
@@ -178,35 +277,70 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (!spec->apply(options, value, &error)) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
+    if (lineOnly.empty() && isLineOnly(spec->name)) lineOnly = spec->name;
+  }
+  if (const std::string conflict = conflictIn(options, lineOnly); !conflict.empty()) {
+    return {std::nullopt, conflict};
   }
   return {options, {}};
 }
 
 std::string usageText() {
   return "Usage: sim_meter [OPTION]...\n"
-         "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal. Prints the path of\n"
-         "the tool's end of the terminal as one line on standard output, then answers\n"
-         "functions 3 and 6 until SIGTERM, SIGINT or SIGHUP. Never reads standard input.\n"
+         "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal, or with --tcp a\n"
+         "Modbus TCP server. Prints the path of the tool's end of the terminal (with --tcp\n"
+         "the address ADDR:PORT it listens on) as one line on standard output, then\n"
+         "answers functions 3 and 6 until SIGTERM, SIGINT or SIGHUP. Never reads standard\n"
+         "input.\n"
          "\n"
          "  --link PATH           make PATH a symbolic link to the tool's end (replaces a\n"
          "                        stale symbolic link; removed at exit)\n"
-         "  --slave N             answer requests for slave address N (1-247, default 1)\n"
+         "  --slave LIST          answer requests for these slave addresses (1-247, e.g.\n"
+         "                        3,17; default 1). Each is a meter of its own\n"
+         "                        (parameters, write enable, serial number): the first\n"
+         "                        listed has serial number 1234, each further one 1234\n"
+         "                        plus its address\n"
          "  --write-enable CODE   code that a write to register 63 must carry to allow the\n"
          "                        next parameter write (default " +
          std::to_string(PROGRAMM_WRITE_ENABLE) +
          ")\n"
-         "  --set ADDR=VALUE      raw 16-bit VALUE of readable register ADDR (repeatable);\n"
-         "                        a measurement register then stops changing, a parameter\n"
-         "                        register (3, 26, 28, 31) starts from VALUE and can be written\n"
+         "  --set [SLAVE:]ADDR=VALUE\n"
+         "                        raw 16-bit VALUE of readable register ADDR (repeatable),\n"
+         "                        for every slave or, with SLAVE:, for that slave only\n"
+         "                        (which wins); a measurement register then stops\n"
+         "                        changing, a parameter register (3, 26, 28, 31) starts\n"
+         "                        from VALUE and can be written\n"
          "  --flow M3H            flow set point in m3/h (default 12.5)\n"
+         "  --distinct-values     for a soak run: every readable register holds a value\n"
+         "                        that no other register holds, and all move on after\n"
+         "                        every read acted on (writes are acted on but not read\n"
+         "                        back); the ranges are below. Refused with --set\n"
          "  --request-log FILE    append one line per request received to FILE, e.g.\n"
          "                          slave=1 function=3 address=4112 count=2\n"
          "                          slave=1 function=6 address=63 value=42330\n"
          "                          slave=1 function=16\n"
-         "  --baud B              delay each answer by the time that the request and the\n"
-         "                        answer take on a line at B baud\n"
+         "  --answer-log FILE     append one line per request for this meter (broadcasts\n"
+         "                        and other slaves' requests have none) to FILE: the\n"
+         "                        request as above, \" -> \" and what the meter did:\n"
+         "                        values=V,... (a read), echo (a write),\n"
+         "                        echo kept=V (an ignored write), exception=N, silent,\n"
+         "                        hangup or garbage, with late=MS, wrong-slave=N and\n"
+         "                        bad-crc ahead where they apply, e.g.\n"
+         "                          slave=1 function=3 address=53 count=1 -> values=1234\n"
+         "  --baud B              the line's rate, one that a terminal can be set to (e.g.\n"
+         "                        9600, 19200): answer only while the tool's end of the\n"
+         "                        terminal is set to B baud (at another rate a request is\n"
+         "                        noise: no answer, no request-log line; data bits and\n"
+         "                        parity are not seen), and delay each answer by the time\n"
+         "                        that the request and the answer take on the line.\n"
+         "                        Without --baud any rate is answered at once\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
          "                        --baud; default 8N1 (10 bits a byte)\n"
+         "  --tcp ADDR:PORT       serve Modbus TCP instead, on IPv4 address ADDR (0.0.0.0:\n"
+         "                        every one) and PORT (0: one that the system picks); one\n"
+         "                        client at a time, the next is accepted when one goes;\n"
+         "                        the unit id is the slave address. Refused together with\n"
+         "                        --link, --baud, --framing and --bad-crc\n"
          "  --exit-with-parent    end (as on SIGTERM) when the starting process dies\n"
          "\n"
          "Faults. SCOPE is @ADDR[,ADDR|FIRST-LAST...], written right after the option name\n"
@@ -219,9 +353,24 @@ std::string usageText() {
          "  --bad-crc[SCOPE]         answer with both CRC bytes inverted\n"
          "  --wrong-slave N[SCOPE]   answer as slave N (0-255), with a valid CRC\n"
          "  --garbage[SCOPE]         instead of the answer send five 0x55 noise bytes (a\n"
-         "                           libmodbus master reads them as one frame from slave 85)\n"
+         "                           libmodbus master reads them as one frame from slave\n"
+         "                           85; over TCP nine, one frame with a wrong transaction\n"
+         "                           id)\n"
          "  --hangup N[SCOPE]        answer N matching requests, then, at the next one,\n"
-         "                           close the terminal without answering and exit 0\n"
+         "                           close the terminal (over TCP the connection) without\n"
+         "                           answering and exit 0\n"
+         "  --ignore-writes[SCOPE]   acknowledge a parameter write as usual (the write\n"
+         "                           enable is used up) but keep the register's value\n"
+         "  --random-fault KIND:PERMILLE[:ARG]\n"
+         "                           hit a request for the meter with probability\n"
+         "                           PERMILLE/1000 (0-1000), drawn anew for every request\n"
+         "                           and rule (repeatable): silent:P, late:P:MS,\n"
+         "                           exception:P:CODE, bad-crc:P, garbage:P. Added to the\n"
+         "                           faults above, whose delay or code wins over a drawn\n"
+         "                           one\n"
+         "  --seed N                 seed of the draws (0-4294967295): the same seed and\n"
+         "                           requests give the same faults; without it a seed from\n"
+         "                           the clock, printed on standard error\n"
          "  --help                   show this text and exit\n"
          "\n"
          "Registers: 3 DN index (0-30), 26 field type (0-2), 28 Kq*10000 and 31 Kf*10000\n"
@@ -232,8 +381,17 @@ std::string usageText() {
          "or of register 63, write to any register but 3, 26, 28, 31, 63; 3 read count\n"
          "outside 1-125, parameter value out of range, wrong write-enable code; 4 parameter\n"
          "write not immediately preceded by the write-enable write.\n"
-         "Requests for other slave addresses are recorded but not checked or answered;\n"
-         "broadcasts (slave 0) are recorded and ignored.\n"
-         "Exit status: 0 after a signal or --hangup, 1 when the terminal or link fails,\n"
-         "2 for bad arguments.\n";
+         "With --distinct-values each register has a range of raw values of its own:\n"
+         "  3 DN index 3-30                 26 field type 0-2\n"
+         "  28 Kq 1000-8999                 31 Kf 9000-15999\n"
+         "  51 version 20000-24999          53 serial number 25000-29999\n"
+         "  4112, 4113 flow 17280-17407, 30000-34999 (256 to 512 m3/h)\n"
+         "  4114, 4115 velocity 16384-16511, 35000-39999 (2 to 4 m/s)\n"
+         "  4120, 4121 volume 31-40, 40000-59999 (integer part from 2071616, one more\n"
+         "             a read, from the start again after 200000 reads)\n"
+         "  4122, 4123 fraction 16128-16255, 60000-65535 (0.5 to 1)\n"
+         "Requests for slave addresses not served are recorded but not checked or\n"
+         "answered; broadcasts (slave 0) are recorded and ignored.\n"
+         "Exit status: 0 after a signal or --hangup, 1 when the terminal, link or socket\n"
+         "fails, 2 for bad arguments.\n";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fault_rules.h"
+#include "random_faults.h"
 
 // Line timing for --baud: the bits that one byte occupies on the line.
 struct LineFraming {
@@ -21,17 +22,29 @@ struct LineFraming {
   double millisecondsFor(int bytes) const;
 };
 
+// --tcp ADDR:PORT: an IPv4 address and a port (0: the system picks one).
+struct TcpEndpoint {
+  std::string host;
+  int port = 0;
+};
+
 struct Options {
   bool help = false;
   bool exitWithParent = false;
   std::string linkPath;
   std::string requestLogPath;
-  int slave = 1;
+  std::string answerLogPath;
+  std::vector<int> slaves = {1};  // each a meter of its own
   std::uint16_t writeEnableCode = 0;
-  double flowSetPoint = 12.5;  // m3/h
-  std::map<int, std::uint16_t> pinned;
+  double flowSetPoint = 12.5;                             // m3/h
+  std::map<int, std::uint16_t> pinned;                    // register -> raw value, every slave
+  std::map<int, std::map<int, std::uint16_t>> slavePins;  // slave -> register -> raw value
+  bool distinctValues = false;
   std::vector<FaultRule> faults;
+  std::vector<RandomFaultRule> randomFaults;
+  std::optional<std::uint32_t> seed;  // of the random faults; none: from the clock
   LineFraming line;
+  std::optional<TcpEndpoint> tcp;
 };
 
 struct ParsedOptions {

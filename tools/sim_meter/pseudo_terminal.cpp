@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -64,6 +65,18 @@ bool PseudoTerminal::open(std::string* error) {
     return false;
   }
   return true;
+}
+
+speed_t PseudoTerminal::toolEndSpeed() const {
+  termios settings{};
+  if (tcgetattr(toolEndFd_, &settings) != 0) return B0;
+  return cfgetospeed(&settings);
+}
+
+void PseudoTerminal::discardInput() {
+  std::uint8_t bytes[256];
+  while (::read(meterFd_, bytes, sizeof bytes) > 0) {
+  }
 }
 
 void PseudoTerminal::close() {

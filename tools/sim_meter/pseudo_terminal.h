@@ -2,6 +2,8 @@
 // The simulated line: a pseudo-terminal whose slave end the tool opens as its
 // serial port, and a stable symbolic link to that end.
 
+#include <termios.h>
+
 #include <string>
 
 class PseudoTerminal {
@@ -19,6 +21,10 @@ class PseudoTerminal {
   void close();
 
   int meterFd() const { return meterFd_; }
+  // The speed that the tool last set on its end (B0 when it cannot be read).
+  speed_t toolEndSpeed() const;
+  // Reads and drops whatever the tool has written and the meter not yet read.
+  void discardInput();
   const std::string& toolPath() const { return toolPath_; }
 
  private:

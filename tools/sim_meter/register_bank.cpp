@@ -1,5 +1,6 @@
 #include "register_bank.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -29,14 +30,8 @@ constexpr Parameter kParameters[] = {
     {reg::kCoeffKf, kCoefficientMax, 10000},
 };
 
-struct Identification {
-  int address;
-  std::uint16_t value;
-};
-constexpr Identification kIdentification[] = {
-    {reg::kSwVersion, 10602},
-    {reg::kSerialNumber, 1234},
-};
+constexpr std::uint16_t kSoftwareVersion = 10602;
+constexpr int kIdentification[] = {reg::kSwVersion, reg::kSerialNumber};
 
 constexpr int kMeasurementFirst = reg::kFlowRate;
 constexpr int kMeasurementLast = reg::kVolumeFraction + 1;
@@ -76,7 +71,8 @@ int dnMillimetres(std::uint16_t index) {
 RegisterBank::RegisterBank(const BankSettings& settings)
     : settings_(settings), model_(settings.flowSetPoint, kInitialVolume) {
   for (const Parameter& parameter : kParameters) stored_[parameter.address] = parameter.initial;
-  for (const Identification& item : kIdentification) stored_[item.address] = item.value;
+  stored_[reg::kSwVersion] = kSoftwareVersion;
+  stored_[reg::kSerialNumber] = settings.serialNumber;
   for (const auto& [address, value] : settings_.pinned) {
     if (stored_.contains(address)) stored_[address] = value;
   }
@@ -84,18 +80,16 @@ RegisterBank::RegisterBank(const BankSettings& settings)
 
 bool RegisterBank::isReadable(int address) {
   if (parameterAt(address) != nullptr || isMeasurement(address)) return true;
-  for (const Identification& item : kIdentification) {
-    if (item.address == address) return true;
-  }
-  return false;
+  return std::find(std::begin(kIdentification), std::end(kIdentification), address) !=
+         std::end(kIdentification);
 }
 
-std::vector<std::uint8_t> RegisterBank::handle(const Request& request, double seconds) {
+BankAnswer RegisterBank::handle(const Request& request, double seconds, bool ignoreWrites) {
   const bool writeEnabled = writeEnabled_;
   writeEnabled_ = false;
-  if (request.function == 3) return read(request, seconds);
-  if (request.function == 6) return write(request, writeEnabled);
-  return exceptionPdu(request, kIllegalFunction);
+  if (request.function == 3) return {read(request, seconds), std::nullopt};
+  if (request.function == 6) return write(request, writeEnabled, ignoreWrites);
+  return {exceptionPdu(request, kIllegalFunction), std::nullopt};
 }
 
 std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seconds) {
@@ -111,30 +105,35 @@ std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seco
     pdu.push_back(static_cast<std::uint8_t>(*value >> 8));
     pdu.push_back(static_cast<std::uint8_t>(*value & 0xFF));
   }
+  distinct_.advance();
   return pdu;
 }
 
-std::vector<std::uint8_t> RegisterBank::write(const Request& request, bool writeEnabled) {
+BankAnswer RegisterBank::write(const Request& request, bool writeEnabled, bool ignoreWrites) {
   // A successful write answers with an echo of the request.
   const std::vector<std::uint8_t> echo = {static_cast<std::uint8_t>(request.function),
                                           static_cast<std::uint8_t>(request.address >> 8),
                                           static_cast<std::uint8_t>(request.address & 0xFF),
                                           static_cast<std::uint8_t>(request.operand >> 8),
                                           static_cast<std::uint8_t>(request.operand & 0xFF)};
+  auto refuse = [&](std::uint8_t code) { return BankAnswer{exceptionPdu(request, code), {}}; };
   if (request.address == reg::kWriteEnable) {
-    if (request.operand != settings_.writeEnableCode) return exceptionPdu(request, kIllegalValue);
+    if (request.operand != settings_.writeEnableCode) return refuse(kIllegalValue);
     writeEnabled_ = true;
-    return echo;
+    return {echo, std::nullopt};
   }
   const Parameter* parameter = parameterAt(request.address);
-  if (parameter == nullptr) return exceptionPdu(request, kIllegalAddress);
-  if (!writeEnabled) return exceptionPdu(request, kNotWriteEnabled);
-  if (request.operand > parameter->maximum) return exceptionPdu(request, kIllegalValue);
-  stored_[request.address] = static_cast<std::uint16_t>(request.operand);
-  return echo;
+  if (parameter == nullptr) return refuse(kIllegalAddress);
+  if (!writeEnabled) return refuse(kNotWriteEnabled);
+  if (request.operand > parameter->maximum) return refuse(kIllegalValue);
+  std::uint16_t& value = stored_[request.address];
+  if (ignoreWrites) return {echo, value};
+  value = static_cast<std::uint16_t>(request.operand);
+  return {echo, std::nullopt};
 }
 
 std::optional<std::uint16_t> RegisterBank::valueOf(int address) const {
+  if (settings_.distinctValues) return distinct_.valueOf(address);
   if (const auto pin = settings_.pinned.find(address);
       pin != settings_.pinned.end() && isMeasurement(address)) {
     return pin->second;

@@ -1,4 +1,4 @@
-#include "request_log.h"
+#include "line_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-RequestLog::~RequestLog() {
+LineLog::~LineLog() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool RequestLog::open(const std::string& path, std::string* error) {
+bool LineLog::open(const std::string& path, std::string* error) {
   if (path.empty()) return true;
   // O_APPEND: a reader may truncate the file between two requests.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -21,7 +21,7 @@ bool RequestLog::open(const std::string& path, std::string* error) {
   return true;
 }
 
-void RequestLog::append(const std::string& line) {
+void LineLog::append(const std::string& line) {
   if (fd_ < 0) return;
   const std::string text = line + "\n";
   // One write per line keeps lines whole for a concurrent reader.

@@ -1,0 +1,45 @@
+#pragma once
+// The meter on a pseudo-terminal: waits for a request or a stop signal, reads
+// frames through libmodbus RTU, keeps the line's timing and sends the answers
+// that the responder decides.
+
+#include <modbus.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "options.h"
+#include "pseudo_terminal.h"
+#include "responder.h"
+
+class RtuServer {
+ public:
+  RtuServer(const Options& options, Responder& responder);
+  ~RtuServer();
+  RtuServer(const RtuServer&) = delete;
+  RtuServer& operator=(const RtuServer&) = delete;
+
+  // Serves until a stop signal or a hang-up; returns the exit status.
+  int run();
+
+ private:
+  enum class Outcome { kContinue, kStop, kHangUp };
+
+  bool start();
+  bool toolAtLineSpeed() const;
+  Outcome serveOne();
+  int receive(std::uint8_t* frame);
+  int receiveAgain(std::uint8_t* frame);
+  Outcome deliver(const Reply& reply, int requestLength);
+  void send(const Reply& reply);
+  bool writeRaw(const std::vector<std::uint8_t>& bytes);
+  void resetModbus(int slave);
+
+  Options options_;
+  Responder& responder_;
+  std::optional<speed_t> lineSpeed_;  // with --baud: the only speed answered
+  PseudoTerminal terminal_;
+  SymbolicLink link_;
+  modbus_t* modbus_ = nullptr;
+};
