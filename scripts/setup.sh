@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev libmodbus-dev
+  qt6-base-dev qt6-serialport-dev libmodbus-dev nlohmann-json3-dev
   xvfb xauth
   dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db
 )

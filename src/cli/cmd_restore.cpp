@@ -1,0 +1,102 @@
+// restore FILE [--dry-run] [--force]: writes the snapshot's parameters that
+// differ from the meter's, each confirmed by read-back.
+
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/interrupt.h"
+#include "cli/parameter_write.h"
+#include "cli/snapshot_io.h"
+
+namespace {
+
+struct PlannedWrite {
+  Parameter parameter;
+  std::uint16_t meter;
+  std::uint16_t snapshot;
+};
+
+std::vector<PlannedWrite> plan_of(const Snapshot& snapshot, const ParameterValues& live) {
+  std::vector<PlannedWrite> plan;
+  for (std::size_t i = 0; i < kParameters.size(); ++i) {
+    const Parameter parameter = kParameters[i].id;
+    if (live[i] != snapshot.rawOf(parameter))
+      plan.push_back({parameter, live[i], snapshot.rawOf(parameter)});
+  }
+  return plan;
+}
+
+int print_plan(CommandContext& context, const std::vector<PlannedWrite>& plan) {
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (const PlannedWrite& step : plan) {
+    const std::string name(parameter_info(step.parameter).name);
+    entries.push_back({{"name", name},
+                       {"meter", parameter_json(step.parameter, step.meter)},
+                       {"snapshot", parameter_json(step.parameter, step.snapshot)}});
+    if (!context.invocation.json)
+      context.out.line(name + " " + parameter_shown(step.parameter, step.meter) + " -> " +
+                       parameter_shown(step.parameter, step.snapshot));
+  }
+  if (context.invocation.json) print_json(context.out, {{"dryRun", true}, {"plan", entries}});
+  message("dry run: nothing written");
+  return kExitSuccess;
+}
+
+int carry_out(CommandContext& context, MeterSession& session,
+              const std::vector<PlannedWrite>& plan) {
+  nlohmann::ordered_json written = nlohmann::ordered_json::array();
+  int status = kExitSuccess;
+  for (const PlannedWrite& step : plan) {
+    // Looked at only between writes: a write sequence once begun completes.
+    if (interrupted()) {
+      status = kExitInterrupted;
+      break;
+    }
+    if (context.out.broken()) break;
+    const ParameterWrite write =
+        write_and_read_back(session.meter(), step.parameter, step.meter, step.snapshot);
+    report_write(session, write);
+    written.push_back(write_json(session, write));
+    if (!context.invocation.json && write.readBack)
+      context.out.line(std::string(parameter_info(step.parameter).name) + " " +
+                       parameter_shown(step.parameter, write.before) + " -> " +
+                       parameter_shown(step.parameter, *write.readBack));
+    if (write.failure) {
+      status = kExitFailed;
+      break;
+    }
+    if (!write.matches()) status = kExitDiffers;
+  }
+  if (context.invocation.json) print_json(context.out, {{"written", written}});
+  return status;
+}
+
+}  // namespace
+
+int run_restore(CommandContext& context) {
+  const auto snapshot = load_snapshot(context.invocation.snapshotFile);
+  if (!snapshot) {
+    message(snapshot.failure().text);
+    return kExitUsage;
+  }
+  auto session = MeterSession::open(context);
+  if (!session) return kExitFailed;
+  const auto serial = session->meter().readSerialNumber();
+  if (!serial) return session->fail("restore: reading the serial number", serial.failure());
+  const std::uint16_t expected = snapshot.value().meter.serialNumber;
+  if (serial.value() != expected && !context.invocation.force) {
+    message("restore: the snapshot is of the meter with serial number " + std::to_string(expected) +
+            ", this meter's is " + std::to_string(serial.value()) +
+            "; nothing written (--force writes it all the same)");
+    return kExitUsage;
+  }
+  Parameter failed = Parameter::Kq;
+  const auto live = read_parameter_values(session->meter(), &failed);
+  if (!live)
+    return session->fail("restore: reading " + std::string(parameter_info(failed).name),
+                         live.failure());
+  const std::vector<PlannedWrite> plan = plan_of(snapshot.value(), live.value());
+  if (context.invocation.dryRun) return print_plan(context, plan);
+  if (plan.empty()) message("restore: the meter already holds the snapshot's values");
+  return carry_out(context, *session, plan);
+}

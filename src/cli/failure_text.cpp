@@ -1,0 +1,34 @@
+#include "cli/failure_text.h"
+
+std::string failure_cause(const Failure& failure, const std::string& timeoutText,
+                          const std::string& lineName) {
+  switch (failure.kind) {
+    case FailureKind::Timeout:
+      return "timeout after " + timeoutText + " s";
+    case FailureKind::Exception:
+      return "exception " + std::to_string(failure.exceptionCode) + " (" + failure.text + ")";
+    case FailureKind::Crc:
+      return "the answer failed its CRC check (" + failure.text + ")";
+    case FailureKind::PortGone:
+      return lineName + " is gone: the other end hung up or the adapter was unplugged";
+    case FailureKind::Other:
+      break;
+  }
+  return failure.text;
+}
+
+const char* failure_kind_name(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::Timeout:
+      return "timeout";
+    case FailureKind::Crc:
+      return "crc";
+    case FailureKind::Exception:
+      return "exception";
+    case FailureKind::PortGone:
+      return "port-gone";
+    case FailureKind::Other:
+      break;
+  }
+  return "other";
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A failed request in plain words, as the command line prints it: "timeout
+// after 0.2 s" (the seconds as typed), "exception 2 (Illegal data
+// address)", "the port /dev/ttyUSB0 is gone ...".
+
+#include <string>
+
+#include "result.h"
+
+std::string failure_cause(const Failure& failure, const std::string& timeoutText,
+                          const std::string& lineName);
+
+// "timeout", "crc", "exception", "port-gone" or "other", for machine output.
+const char* failure_kind_name(FailureKind kind);

@@ -1,0 +1,120 @@
+#include "cli/help_text.h"
+
+#ifndef FLOWTOOL_VERSION
+#error "FLOWTOOL_VERSION is set by src/cli/CMakeLists.txt"
+#endif
+
+namespace {
+
+constexpr const char* kLineOptions =
+    "Line options (before or after the command):\n"
+    "  --port PATH            the serial port (Modbus RTU)\n"
+    "  --tcp HOST[:PORT]      Modbus TCP through a gateway (port 502 by default);\n"
+    "                         the slave address is the unit id\n"
+    "  --baud N               baud rate (default 19200; serial only)\n"
+    "  --framing DPS          data bits 5-8, parity N/E/O, stop bits 1/2 (default 8N1;\n"
+    "                         serial only)\n"
+    "  --slave N              the meter's address, 1-247 (default 1)\n"
+    "  --timeout SECONDS      response timeout, a decimal such as 0.2 (default 1)\n"
+    "  --write-enable CODE    the meter's write-enable code (default: the built-in code)\n"
+    "  --json                 machine output on standard output (poll: one object a line)\n"
+    "  --trace                the frame trace on standard error\n";
+
+constexpr const char* kExitStatus =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the line or the meter failed (timeout, exception, port cannot be opened)\n"
+    "  2  bad usage or refused input\n"
+    "  3  a difference (diff) or a read-back that does not match (write, restore)\n"
+    "  130  interrupted (Ctrl-C) before a one-shot command finished\n";
+
+struct CommandHelp {
+  Command command;
+  const char* usage;
+  const char* text;
+};
+
+constexpr CommandHelp kCommandHelp[] = {
+    {Command::Ports, "ports",
+     "The machine's serial ports with what the system knows of each: USB vendor,\n"
+     "product and serial number, and the /dev/serial/by-id/ names. Needs no line.\n"},
+    {Command::Info, "info", "The meter's software name, version text and serial number.\n"},
+    {Command::Read, "read [NAME...]",
+     "Reads flow, velocity, volume, kq, kf, dn, field-type (all without a name), one\n"
+     "line each: NAME VALUE [UNIT], with the texts the window shows. A DN or field type\n"
+     "outside its table prints the raw number and exits 1.\n"},
+    {Command::Write, "write NAME VALUE",
+     "Writes kq, kf (a decimal from 0 to 5.9999), dn (a DN of the table, 3 to 1200) or\n"
+     "field-type (Type1, Type2, Type3): the write enable, the value, then a read-back.\n"
+     "Prints the value before and after. A refused value sends nothing and exits 2;\n"
+     "a read-back that differs from what was written exits 3.\n"},
+    {Command::Snapshot, "snapshot [-o FILE]",
+     "One JSON document with the meter's identification, its four parameters (raw\n"
+     "register value and shown text), the time (UTC) and the tool's version; on\n"
+     "standard output, or into FILE.\n"
+     "  -o FILE                write the snapshot into FILE\n"},
+    {Command::Diff, "diff FILE",
+     "Compares the live meter with a snapshot: each parameter that differs, as\n"
+     "NAME snapshot -> meter. Exits 0 when none differ, 3 when some do, 2 when FILE is\n"
+     "not a valid snapshot.\n"},
+    {Command::Restore, "restore FILE [--dry-run] [--force]",
+     "Writes the parameters of a snapshot that differ from the meter's, each\n"
+     "confirmed by read-back. Refuses (exit 2, nothing written) when the meter's\n"
+     "serial number is not the snapshot's.\n"
+     "  --dry-run              print the plan, write nothing\n"
+     "  --force                write even to a meter with another serial number\n"},
+    {Command::Scan, "scan [--slaves 1-247] [--bauds LIST] [--probe-timeout MS] [--first]",
+     "Looks for meters: one identification read for each rate and address (reads\n"
+     "only). Prints 'slave baud name version serial' for each meter found. Exits 0\n"
+     "when a meter was found, 1 when none.\n"
+     "  --slaves LIST          addresses such as 1-30 or 3,17 (default 1-247)\n"
+     "  --bauds LIST           rates such as 9600,19200 (default\n"
+     "                         4800,9600,19200,57600,115200; serial only)\n"
+     "  --probe-timeout MS     wait for an answer this long after its line time\n"
+     "                         (default 100)\n"
+     "  --first                stop at the first meter found\n"},
+    {Command::Poll, "poll [--interval SECONDS] [--count N] [--csv]",
+     "Reads flow, velocity and volume with a UTC time stamp, one line per sample,\n"
+     "until Ctrl-C or the count; then a summary on standard error. A failed sample\n"
+     "is a line that says so and polling goes on; a port that is gone stops it.\n"
+     "Exits 1 when any sample failed.\n"
+     "  --interval SECONDS     from the start of one sample to the next (default 1;\n"
+     "                         0: back to back)\n"
+     "  --count N              stop after N samples\n"
+     "  --csv                  CSV rows with a header and an error column\n"},
+};
+
+const CommandHelp* help_of(Command command) {
+  for (const CommandHelp& help : kCommandHelp)
+    if (help.command == command) return &help;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string program_help() {
+  std::string text =
+      "Usage: flowtool-cli [OPTION]... COMMAND [ARGUMENT]...\n"
+      "Talks to the flow meter as a Modbus RTU slave on a serial line (or through a\n"
+      "Modbus TCP gateway). Results go to standard output, messages to standard error.\n"
+      "\n"
+      "Commands:\n";
+  for (const CommandHelp& help : kCommandHelp) text += "  " + std::string(help.usage) + "\n";
+  text += "\n";
+  text += kLineOptions;
+  text +=
+      "  --help                 this text; after a command, the command's help\n"
+      "  --version              the tool's version\n"
+      "\n";
+  text += kExitStatus;
+  return text;
+}
+
+std::string command_help(Command command) {
+  const CommandHelp* help = help_of(command);
+  if (!help) return program_help();
+  return "Usage: flowtool-cli [OPTION]... " + std::string(help->usage) + "\n" + help->text + "\n" +
+         kLineOptions + "\n" + kExitStatus;
+}
+
+std::string version_text() { return std::string("flowtool-cli ") + FLOWTOOL_VERSION; }

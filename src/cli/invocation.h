@@ -1,0 +1,84 @@
+#pragma once
+// The command line of flowtool-cli as one parsed value: the line to open,
+// the command and its arguments. parse_invocation() is a pure function
+// (arguments in, an invocation or a usage error out; no I/O, no exit), so
+// the program, the tests and a fuzzer share it.
+//
+//   flowtool-cli [OPTION]... COMMAND [ARGUMENT]... [OPTION]...
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/parameters.h"
+#include "device/register_map.h"
+#include "link/tcp_line.h"
+#include "result.h"
+
+enum class Command { None, Ports, Info, Read, Write, Snapshot, Diff, Restore, Scan, Poll };
+
+// What `read` can read: the three measurements and the four parameters.
+enum class Quantity { Flow, Velocity, Volume, Kq, Kf, Dn, FieldType };
+
+struct LineOptions {
+  std::string port;               // --port PATH
+  std::optional<TcpAddress> tcp;  // --tcp HOST[:PORT]
+  int baud = 19200;               // --baud
+  int dataBits = 8;               // --framing
+  char parity = 'N';
+  int stopBits = 1;
+  int slave = 1;                                                // --slave
+  std::chrono::microseconds timeout = std::chrono::seconds(1);  // --timeout
+  std::string timeoutText = "1";                          // as typed, for "timeout after 0.2 s"
+  std::uint16_t writeEnableCode = PROGRAMM_WRITE_ENABLE;  // --write-enable
+
+  bool overTcp() const { return tcp.has_value(); }
+  int bitsPerByte() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
+};
+
+struct WriteArguments {
+  Parameter parameter = Parameter::Kq;
+  std::uint16_t value = 0;  // the register value, checked by the window's rules
+};
+
+struct ScanArguments {
+  std::vector<int> slaves;  // ascending
+  std::vector<int> bauds;   // in the order typed
+  std::chrono::microseconds probeTimeout = std::chrono::milliseconds(100);
+  bool first = false;
+};
+
+struct PollArguments {
+  std::chrono::microseconds interval = std::chrono::seconds(1);
+  std::optional<long> count;  // none: until Ctrl-C
+  bool csv = false;
+};
+
+struct Invocation {
+  Command command = Command::None;
+  bool help = false;     // --help: the program's help, or the command's
+  bool version = false;  // --version
+  bool json = false;
+  bool trace = false;
+  LineOptions line;
+
+  std::vector<Quantity> quantities;  // read; all when none were named
+  WriteArguments write;
+  std::string outputFile;    // snapshot -o FILE; empty: standard output
+  std::string snapshotFile;  // diff and restore
+  bool dryRun = false;       // restore
+  bool force = false;        // restore
+  ScanArguments scan;
+  PollArguments poll;
+};
+
+// The arguments without the program name. A usage error fails with one line
+// naming the option or value.
+Result<Invocation> parse_invocation(const std::vector<std::string>& arguments);
+
+const char* command_name(Command command);
+const char* quantity_name(Quantity quantity);
+// The parameter behind kq, kf, dn and field-type; none for a measurement.
+std::optional<Parameter> quantity_parameter(Quantity quantity);
