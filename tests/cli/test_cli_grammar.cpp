@@ -1,0 +1,222 @@
+// The command-line grammar of flowtool-cli: what each command line means,
+// and the usage errors, each one line naming the option or value.
+
+#include <QtTest>
+
+#include "cli/invocation.h"
+
+namespace {
+
+std::vector<std::string> words(const QString& line) {
+  std::vector<std::string> list;
+  for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
+    list.push_back(word.toStdString());
+  return list;
+}
+
+Invocation parsed(const QString& line) {
+  const auto invocation = parse_invocation(words(line));
+  if (!invocation) qFatal("refused: %s", invocation.failure().text.c_str());
+  return invocation.value();
+}
+
+}  // namespace
+
+class TestCliGrammar : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void line_options_anywhere_and_defaults();
+  void command_arguments();
+  void scan_and_poll_arguments();
+  void help_wins_and_names_the_command();
+  void usage_errors_data();
+  void usage_errors();
+};
+
+void TestCliGrammar::line_options_anywhere_and_defaults() {
+  const Invocation defaults = parsed("--port /dev/ttyUSB0 info");
+  QCOMPARE(defaults.command, Command::Info);
+  QCOMPARE(defaults.line.baud, 19200);
+  QCOMPARE(defaults.line.slave, 1);
+  QCOMPARE(defaults.line.timeout, std::chrono::seconds(1));
+  QCOMPARE(defaults.line.writeEnableCode, PROGRAMM_WRITE_ENABLE);
+  QCOMPARE(defaults.line.bitsPerByte(), 10);
+
+  const Invocation after = parsed(
+      "info --port=/dev/ttyS1 --baud 9600 --framing 7e2 --slave 247 --timeout 0.2 "
+      "--write-enable 1234 --json --trace");
+  QCOMPARE(after.line.port, std::string("/dev/ttyS1"));
+  QCOMPARE(after.line.baud, 9600);
+  QCOMPARE(after.line.dataBits, 7);
+  QCOMPARE(after.line.parity, 'E');
+  QCOMPARE(after.line.stopBits, 2);
+  QCOMPARE(after.line.slave, 247);
+  QCOMPARE(after.line.timeout, std::chrono::milliseconds(200));
+  QCOMPARE(after.line.timeoutText, std::string("0.2"));
+  QCOMPARE(after.line.writeEnableCode, std::uint16_t{1234});
+  QVERIFY(after.json && after.trace);
+
+  const Invocation tcp = parsed("--tcp 10.0.0.5 read");
+  QVERIFY(tcp.line.overTcp());
+  QCOMPARE(tcp.line.tcp->port, 502);
+  QCOMPARE(parsed("--tcp [::1]:1502 read").line.tcp->port, 1502);
+
+  QCOMPARE(parsed("ports").command, Command::Ports);  // needs no line
+}
+
+void TestCliGrammar::command_arguments() {
+  const Invocation all = parsed("--port p read");
+  QCOMPARE(all.quantities.size(), std::size_t{7});
+  QCOMPARE(all.quantities.front(), Quantity::Flow);
+  QCOMPARE(all.quantities.back(), Quantity::FieldType);
+  QCOMPARE(parsed("--port p read dn flow").quantities,
+           (std::vector<Quantity>{Quantity::Dn, Quantity::Flow}));
+
+  const Invocation kq = parsed("--port p write kq 0.57");
+  QCOMPARE(kq.write.parameter, Parameter::Kq);
+  QCOMPARE(kq.write.value, std::uint16_t{5700});
+  QCOMPARE(parsed("--port p write dn 100").write.value, std::uint16_t{14});
+  QCOMPARE(parsed("--port p write field-type Type2").write.value, std::uint16_t{1});
+
+  QCOMPARE(parsed("--port p snapshot -o s.json").outputFile, std::string("s.json"));
+  QCOMPARE(parsed("--port p diff s.json").snapshotFile, std::string("s.json"));
+  const Invocation restore = parsed("restore s.json --dry-run --force --port p");
+  QVERIFY(restore.dryRun && restore.force);
+  QCOMPARE(restore.snapshotFile, std::string("s.json"));
+}
+
+void TestCliGrammar::scan_and_poll_arguments() {
+  const Invocation scan = parsed("--port p scan");
+  QCOMPARE(scan.scan.slaves.size(), std::size_t{247});
+  QCOMPARE(scan.scan.bauds, (std::vector<int>{4800, 9600, 19200, 57600, 115200}));
+  QCOMPARE(scan.scan.probeTimeout, std::chrono::milliseconds(100));
+  QVERIFY(!scan.scan.first);
+  const Invocation some =
+      parsed("--port p scan --slaves 20-22,3 --bauds 19200,9600 --probe-timeout 50 --first");
+  QCOMPARE(some.scan.slaves, (std::vector<int>{3, 20, 21, 22}));
+  QCOMPARE(some.scan.bauds, (std::vector<int>{19200, 9600}));
+  QCOMPARE(some.scan.probeTimeout, std::chrono::milliseconds(50));
+  QVERIFY(some.scan.first);
+  QVERIFY(parsed("--tcp h scan").scan.bauds.empty());
+
+  const Invocation poll = parsed("--port p poll");
+  QCOMPARE(poll.poll.interval, std::chrono::seconds(1));
+  QVERIFY(!poll.poll.count);
+  const Invocation counted = parsed("--port p poll --interval 0 --count 5 --csv");
+  QCOMPARE(counted.poll.interval, std::chrono::microseconds(0));
+  QCOMPARE(*counted.poll.count, 5L);
+  QVERIFY(counted.poll.csv);
+  QCOMPARE(parsed("--port p poll --interval .25").poll.interval, std::chrono::milliseconds(250));
+}
+
+void TestCliGrammar::help_wins_and_names_the_command() {
+  const Invocation program = parsed("--help");
+  QVERIFY(program.help);
+  QCOMPARE(program.command, Command::None);
+  const Invocation write = parsed("write --help");
+  QVERIFY(write.help);
+  QCOMPARE(write.command, Command::Write);
+  QVERIFY(parsed("--slave 999 scan -h").help);
+  QVERIFY(parsed("--version").version);
+}
+
+void TestCliGrammar::usage_errors_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("message");
+
+  QTest::newRow("no command") << "--port p"
+                              << "no command given";
+  QTest::newRow("unknown command") << "--port p fetch"
+                                   << "unknown command 'fetch'";
+  QTest::newRow("unknown option") << "--port p info --colour"
+                                  << "unknown option '--colour'";
+  QTest::newRow("missing value") << "info --port"
+                                 << "--port needs a value";
+  QTest::newRow("no line") << "info"
+                           << "info needs --port PATH or --tcp HOST[:PORT]";
+  QTest::newRow("port and tcp") << "--port p --tcp h info"
+                                << "--port and --tcp exclude each other";
+  QTest::newRow("baud over tcp") << "--tcp h --baud 9600 info"
+                                 << "--baud does not apply to --tcp";
+  QTest::newRow("framing over tcp") << "--tcp h --framing 8N1 info"
+                                    << "--framing does not apply to --tcp";
+  QTest::newRow("bad tcp port") << "--tcp h:70000 info"
+                                << "--tcp: invalid TCP port: '70000' (1 to 65535)";
+  QTest::newRow("baud libmodbus cannot set")
+      << "--port p --baud 12345 info"
+      << "--baud: baud rate not supported by the line: 12345";
+  QTest::newRow("framing") << "--port p --framing 9N1 info"
+                           << "--framing: '9N1' is not";
+  QTest::newRow("parity") << "--port p --framing 8X1 info"
+                          << "--framing: '8X1' is not";
+  QTest::newRow("slave 0") << "--port p --slave 0 info"
+                           << "--slave: '0' is not a number from 1 to 247";
+  QTest::newRow("slave 248") << "--port p --slave 248 info"
+                             << "--slave: '248' is not";
+  QTest::newRow("timeout word") << "--port p --timeout fast info"
+                                << "--timeout: 'fast' is not";
+  QTest::newRow("timeout zero") << "--port p --timeout 0 info"
+                                << "--timeout: '0' is out of range";
+  QTest::newRow("timeout exponent") << "--port p --timeout 1e-1 info"
+                                    << "--timeout: '1e-1' is not";
+  QTest::newRow("write-enable not echoed")
+      << "--port p --write-enable 99999 info"
+      << "--write-enable: the code is not a number from 0 to 65535";
+  QTest::newRow("read name") << "--port p read flow pressure"
+                             << "read: unknown name 'pressure'";
+  QTest::newRow("write no value") << "--port p write kq"
+                                  << "write needs a name and a value";
+  QTest::newRow("write measurement") << "--port p write flow 1"
+                                     << "write: 'flow' is not kq";
+  QTest::newRow("write kq range") << "--port p write kq 6"
+                                  << "write kq: '6' is out of range";
+  QTest::newRow("write kq negative") << "--port p write kq -1"
+                                     << "write kq: '-1' is out of range";
+  QTest::newRow("write kq text") << "--port p write kq abc"
+                                 << "write kq:";
+  QTest::newRow("write dn table") << "--port p write dn 99"
+                                  << "write dn: DN '99' is not in the table";
+  QTest::newRow("write field type") << "--port p write field-type Type4"
+                                    << "write field-type: field type 'Type4' is not one of";
+  QTest::newRow("extra argument") << "--port p info now"
+                                  << "unexpected argument 'now'";
+  QTest::newRow("diff no file") << "--port p diff"
+                                << "diff needs a snapshot file";
+  QTest::newRow("option of another command") << "--port p read --first"
+                                             << "--first applies only to scan";
+  QTest::newRow("scan slaves") << "--port p scan --slaves 0-10"
+                               << "--slaves: '0-10' is not";
+  QTest::newRow("scan backwards") << "--port p scan --slaves 30-1"
+                                  << "--slaves: '30-1' runs backwards";
+  QTest::newRow("scan bauds") << "--port p scan --bauds 9600,7"
+                              << "--bauds: baud rate not supported";
+  QTest::newRow("scan slave") << "--port p --slave 3 scan"
+                              << "--slave does not apply to scan";
+  QTest::newRow("scan bauds over tcp") << "--tcp h scan --bauds 9600"
+                                       << "--bauds does not apply";
+  QTest::newRow("probe timeout") << "--port p scan --probe-timeout 0"
+                                 << "--probe-timeout: '0' is not";
+  QTest::newRow("poll count") << "--port p poll --count 0"
+                              << "--count: '0' is not";
+  QTest::newRow("poll interval") << "--port p poll --interval -1"
+                                 << "--interval: '-1' is not";
+  QTest::newRow("csv and json") << "--port p --json poll --csv"
+                                << "--csv and --json exclude";
+  QTest::newRow("flag with value") << "--port p --json=1 info"
+                                   << "--json takes no value";
+}
+
+void TestCliGrammar::usage_errors() {
+  QFETCH(QString, line);
+  QFETCH(QString, message);
+  const auto invocation = parse_invocation(words(line));
+  QVERIFY(!invocation.ok());
+  const QString text = QString::fromStdString(invocation.failure().text);
+  QVERIFY2(text.startsWith(message), qPrintable(text));
+  QVERIFY(!text.contains('\n'));
+  QVERIFY2(!text.contains("99999"), "the write-enable code is never echoed");
+}
+
+QTEST_GUILESS_MAIN(TestCliGrammar)
+#include "test_cli_grammar.moc"
