@@ -20,3 +20,7 @@ struct CliRun {
 // Runs flowtool-cli with `arguments` in `workingDirectory` (the current one
 // when empty) and waits at most a minute.
 CliRun run_cli(const QStringList& arguments, const QString& workingDirectory = {});
+
+// Runs `flowtool-cli ARGUMENTS | READER` in bash; the standard output is the
+// reader's, and "cli exit N" (flowtool-cli's status) ends the standard error.
+CliRun run_cli_into_pipe(const QString& reader, const QStringList& arguments);

@@ -1,0 +1,499 @@
+// flowtool-cli as the technician runs it, against the simulated meter on a
+// pseudo-terminal: the main path of each command, its failures in plain
+// words, the exit statuses, and that nothing is sent for refused input.
+
+#include <signal.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "cli_process.h"
+#include "link/serial_port.h"
+#include "sim_meter_process.h"
+
+namespace {
+
+// The meter's values as the read test pins them (floats as their two
+// registers, high word first).
+const QStringList kPinnedMeter = {"--set", "4112=16712", "--set", "4113=0",     // flow 12.5
+                                  "--set", "4114=16288", "--set", "4115=0",     // velocity 1.25
+                                  "--set", "4120=0",     "--set", "4121=1234",  // volume 1234 ...
+                                  "--set", "4122=16128", "--set", "4123=0",     // ... + 0.5
+                                  "--set", "28=5700",    "--set", "31=10000",
+                                  "--set", "3=14",       "--set", "26=1"};
+
+const QString kEnable = "slave=1 function=6 address=63 value=42330";
+
+QStringList on(const SimMeterProcess& meter, const QStringList& arguments) {
+  return QStringList{"--port", meter.portPath()} + arguments;
+}
+
+QStringList writes_in(const QStringList& requests) { return requests.filter("function=6"); }
+
+bool write_file(const QString& path, const QByteArray& contents) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QJsonObject json_of(const QString& text) {
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError) return {};
+  return document.object();
+}
+
+// A run of flowtool-cli that the test steers while it runs.
+struct LiveCli {
+  QProcess process;
+
+  explicit LiveCli(const QStringList& arguments) {
+    process.setProgram(FLOWTOOL_CLI_PATH);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+  }
+  ~LiveCli() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+  bool waitForOutputLines(int lines) {
+    QElapsedTimer timer;
+    timer.start();
+    while (process.peek(1 << 20).count('\n') < lines) {
+      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(100);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+class TestCliCommands : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void read_prints_the_window_texts();
+  void read_past_a_table_prints_the_raw_number();
+  void write_stores_and_reads_back_data();
+  void write_stores_and_reads_back();
+  void refused_write_sends_nothing_data();
+  void refused_write_sends_nothing();
+  void failures_name_the_cause_data();
+  void failures_name_the_cause();
+  void port_in_use_names_the_holder();
+  void json_with_trace_is_valid_json_data();
+  void json_with_trace_is_valid_json();
+  void snapshot_diff_and_restore();
+  void restore_refuses_another_meters_snapshot();
+  void invalid_snapshot_is_refused_before_any_request();
+  void poll_prints_a_row_per_sample_and_a_summary();
+  void failed_samples_are_rows_and_polling_goes_on();
+  void poll_stops_at_once_when_the_port_is_gone();
+  void poll_ends_with_its_summary_on_ctrl_c();
+  void closed_reader_ends_quietly_after_the_write_sequence();
+  void scan_finds_the_meter_with_reads_only();
+  void usage_errors_are_one_line_and_a_hint_data();
+  void usage_errors_are_one_line_and_a_hint();
+  void help_and_version();
+};
+
+void TestCliCommands::read_prints_the_window_texts() {
+  SimMeterProcess meter(kPinnedMeter);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+
+  const CliRun all = run_cli(on(meter, {"read"}));
+  QVERIFY2(all.exitCode == 0, all.describe());
+  QCOMPARE(all.outLines(),
+           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50 m3",
+                        "kq 0.57", "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
+  QCOMPARE(all.err, QString());
+
+  const CliRun some = run_cli(on(meter, {"read", "dn", "flow"}));
+  QCOMPARE(some.outLines(), (QStringList{"dn 100", "flow 12.500000 m3/h"}));
+
+  const CliRun info = run_cli(on(meter, {"info", "--slave", "1"}));
+  QVERIFY2(info.exitCode == 0, info.describe());
+  QCOMPARE(info.outLines(), (QStringList{"name Virdal-K", "version 01.06.02", "serial 1234"}));
+}
+
+void TestCliCommands::read_past_a_table_prints_the_raw_number() {
+  SimMeterProcess meter({"--set", "3=77"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run = run_cli(on(meter, {"read", "dn", "kq"}));
+  QCOMPARE(run.exitCode, 1);
+  QCOMPARE(run.outLines(), (QStringList{"dn 77", "kq 1"}));
+  QVERIFY2(run.err.contains("dn: 77 is outside the table"), run.describe());
+}
+
+void TestCliCommands::write_stores_and_reads_back_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<int>("address");
+  QTest::addColumn<int>("raw");
+  QTest::addColumn<QString>("printed");
+
+  QTest::newRow("kq") << "kq"
+                      << "0.57" << 28 << 5700 << "kq 1 -> 0.57";
+  QTest::newRow("kf") << "kf"
+                      << "5.9999" << 31 << 59999 << "kf 1 -> 5.9999";
+  QTest::newRow("dn") << "dn"
+                      << "100" << 3 << 14 << "dn 50 -> 100";
+  QTest::newRow("field type") << "field-type"
+                              << "Type2" << 26 << 1
+                              << "field-type Type1 3.125 Hz -> Type2 2.500 Hz";
+}
+
+void TestCliCommands::write_stores_and_reads_back() {
+  QFETCH(QString, name);
+  QFETCH(QString, value);
+  QFETCH(int, address);
+  QFETCH(int, raw);
+  QFETCH(QString, printed);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+
+  const CliRun run = run_cli(on(meter, {"write", name, value}));
+  QVERIFY2(run.exitCode == 0, run.describe());
+  QCOMPARE(run.outLines(), QStringList{printed});
+  const QString read = QString("slave=1 function=3 address=%1 count=1").arg(address);
+  QCOMPARE(
+      meter.requests(),
+      (QStringList{read, kEnable,
+                   QString("slave=1 function=6 address=%1 value=%2").arg(address).arg(raw), read}));
+}
+
+void TestCliCommands::refused_write_sends_nothing_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("message");
+
+  QTest::newRow("kq past the range") << QStringList{"write", "kq", "6"} << "'6' is out of range";
+  QTest::newRow("kq negative") << QStringList{"write", "kq", "-0.5"} << "'-0.5' is out of range";
+  QTest::newRow("kq not a number") << QStringList{"write", "kq", "0,57"} << "write kq:";
+  QTest::newRow("dn not in the table") << QStringList{"write", "dn", "99"} << "DN '99'";
+  QTest::newRow("unknown field type")
+      << QStringList{"write", "field-type", "type2"} << "field type 'type2'";
+}
+
+void TestCliCommands::refused_write_sends_nothing() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, message);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run = run_cli(on(meter, arguments));
+  QCOMPARE(run.exitCode, 2);
+  QCOMPARE(run.errLines().size(), 2);
+  QVERIFY2(run.errLines()[0].contains(message), run.describe());
+  QCOMPARE(meter.requests(), QStringList{});
+}
+
+void TestCliCommands::failures_name_the_cause_data() {
+  QTest::addColumn<QStringList>("fault");
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QStringList>("requests");
+
+  QTest::newRow("silent meter") << QStringList{"--silent"}
+                                << QStringList{"--timeout", "0.2", "info"}
+                                << "flowtool-cli: info: timeout after 0.2 s"
+                                << QStringList{"slave=1 function=3 address=51 count=1"};
+  QTest::newRow("exception") << QStringList{"--exception", "6@53"} << QStringList{"info"}
+                             << "flowtool-cli: info: exception 6 (Slave device or server is busy)"
+                             << QStringList{"slave=1 function=3 address=51 count=1",
+                                            "slave=1 function=3 address=53 count=1"};
+  QTest::newRow("bad CRC")
+      << QStringList{"--bad-crc@4112"} << QStringList{"read"}
+      << "flowtool-cli: read flow: the answer failed its CRC check (Invalid CRC)"
+      << QStringList{"slave=1 function=3 address=4112 count=2"};
+  QTest::newRow("write refused by the meter")
+      << QStringList{"--write-enable", "1"} << QStringList{"write", "kq", "2"}
+      << "flowtool-cli: write kq: the write failed: exception 3 (Illegal data value)"
+      << QStringList{"slave=1 function=3 address=28 count=1", kEnable};
+}
+
+void TestCliCommands::failures_name_the_cause() {
+  QFETCH(QStringList, fault);
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, message);
+  QFETCH(QStringList, requests);
+  SimMeterProcess meter(fault);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run = run_cli(on(meter, arguments));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.errLines().contains(message), run.describe());
+  // A one-shot command stops at its failure: no request follows.
+  QCOMPARE(meter.requests(), requests);
+}
+
+void TestCliCommands::port_in_use_names_the_holder() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  SerialPort holder;
+  QVERIFY(holder.configure({"19200", meter.portPath().toStdString(), "1", "8", "N", "0"}).ok());
+  QVERIFY(holder.open().ok());
+  const CliRun run = run_cli(on(meter, {"info"}));
+  QCOMPARE(run.exitCode, 1);
+  QVERIFY2(run.err.contains(QString("is in use by another program (process %1)")
+                                .arg(QCoreApplication::applicationPid())),
+           run.describe());
+
+  const CliRun missing = run_cli({"--port", "/dev/no-such-port", "info"});
+  QCOMPARE(missing.exitCode, 1);
+  QVERIFY2(missing.err.contains("/dev/no-such-port: No such file or directory"),
+           missing.describe());
+}
+
+void TestCliCommands::json_with_trace_is_valid_json_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("key");
+
+  QTest::newRow("info") << QStringList{"info"} << "serialNumber";
+  QTest::newRow("read") << QStringList{"read", "kq", "volume"} << "volume";
+  QTest::newRow("write") << QStringList{"write", "kq", "0.5"} << "after";
+  QTest::newRow("scan") << QStringList{"scan", "--slaves", "1-2", "--bauds", "19200"} << "meters";
+}
+
+void TestCliCommands::json_with_trace_is_valid_json() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, key);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run = run_cli(on(meter, QStringList{"--json", "--trace"} + arguments));
+  QVERIFY2(run.exitCode == 0, run.describe());
+  const QJsonObject document = json_of(run.out);
+  QVERIFY2(document.contains(key), run.describe());
+  QCOMPARE(run.outLines().size(), 1);
+  QVERIFY2(run.err.contains("[01][03]"), "the frame trace is on standard error");
+}
+
+void TestCliCommands::snapshot_diff_and_restore() {
+  SimMeterProcess meter({"--set", "28=5700"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString file = directory.filePath("meter.json");
+
+  const CliRun snapshot = run_cli(on(meter, {"snapshot", "-o", file}));
+  QVERIFY2(snapshot.exitCode == 0, snapshot.describe());
+  QFile saved(file);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QJsonObject document = QJsonDocument::fromJson(saved.readAll()).object();
+  QCOMPARE(document["meter"].toObject()["serialNumber"].toInt(), 1234);
+  QCOMPARE(document["parameters"].toObject()["kq"].toObject()["raw"].toInt(), 5700);
+  QCOMPARE(document["parameters"].toObject()["kq"].toObject()["text"].toString(), "0.57");
+  QVERIFY(QDateTime::fromString(document["time"].toString(), Qt::ISODate).isValid());
+  QVERIFY(document["tool"].toString().startsWith("flowtool-cli "));
+  QVERIFY(!saved.readAll().contains("42330"));  // never the write-enable code
+
+  const CliRun same = run_cli(on(meter, {"diff", file}));
+  QVERIFY2(same.exitCode == 0 && same.out.isEmpty(), same.describe());
+
+  QCOMPARE(run_cli(on(meter, {"write", "kq", "2"})).exitCode, 0);
+  QCOMPARE(run_cli(on(meter, {"write", "dn", "100"})).exitCode, 0);
+  const CliRun changed = run_cli(on(meter, {"diff", file}));
+  QCOMPARE(changed.exitCode, 3);
+  QCOMPARE(changed.outLines(), (QStringList{"kq 0.57 -> 2", "dn 50 -> 100"}));
+
+  meter.clearRequests();
+  const CliRun plan = run_cli(on(meter, {"restore", file, "--dry-run"}));
+  QVERIFY2(plan.exitCode == 0, plan.describe());
+  QCOMPARE(plan.outLines(), (QStringList{"kq 2 -> 0.57", "dn 100 -> 50"}));
+  QCOMPARE(writes_in(meter.requests()), QStringList{});
+
+  const CliRun restore = run_cli(on(meter, {"restore", file}));
+  QVERIFY2(restore.exitCode == 0, restore.describe());
+  QCOMPARE(restore.outLines(), (QStringList{"kq 2 -> 0.57", "dn 100 -> 50"}));
+  QCOMPARE(writes_in(meter.requests()),
+           (QStringList{kEnable, "slave=1 function=6 address=28 value=5700", kEnable,
+                        "slave=1 function=6 address=3 value=11"}));
+  QCOMPARE(run_cli(on(meter, {"diff", file})).exitCode, 0);
+}
+
+void TestCliCommands::restore_refuses_another_meters_snapshot() {
+  SimMeterProcess meter({"--set", "53=1234"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString file = directory.filePath("other.json");
+  const CliRun snapshot = run_cli(on(meter, {"snapshot"}));
+  QVERIFY2(snapshot.exitCode == 0, snapshot.describe());
+  QJsonObject document = json_of(snapshot.out);
+  QJsonObject identity = document["meter"].toObject();
+  identity["serialNumber"] = 999;
+  document["meter"] = identity;
+  QJsonObject parameters = document["parameters"].toObject();
+  parameters["kf"] = QJsonObject{{"raw", 20000}, {"text", "2"}};
+  document["parameters"] = parameters;
+  QVERIFY(write_file(file, QJsonDocument(document).toJson()));
+
+  meter.clearRequests();
+  const CliRun refused = run_cli(on(meter, {"restore", file}));
+  QCOMPARE(refused.exitCode, 2);
+  QVERIFY2(refused.err.contains("serial number 999, this meter's is 1234"), refused.describe());
+  QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=53 count=1"});
+
+  const CliRun forced = run_cli(on(meter, {"restore", file, "--force"}));
+  QVERIFY2(forced.exitCode == 0, forced.describe());
+  QCOMPARE(forced.outLines(), QStringList{"kf 1 -> 2"});
+}
+
+void TestCliCommands::invalid_snapshot_is_refused_before_any_request() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString file = directory.filePath("bad.json");
+  QVERIFY(write_file(file, R"({"format": "flowtool-snapshot", "version": 1})"));
+  for (const QString& command : {QString("diff"), QString("restore")}) {
+    const CliRun run = run_cli(on(meter, {command, file}));
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errLines(),
+             QStringList{"flowtool-cli: " + file + " is not a valid snapshot: tool: missing"});
+  }
+  const CliRun missing = run_cli(on(meter, {"diff", directory.filePath("none.json")}));
+  QCOMPARE(missing.exitCode, 2);
+  QVERIFY2(missing.err.contains("No such file or directory"), missing.describe());
+  QCOMPARE(meter.requests(), QStringList{});
+}
+
+void TestCliCommands::poll_prints_a_row_per_sample_and_a_summary() {
+  SimMeterProcess meter(kPinnedMeter);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun csv = run_cli(on(meter, {"poll", "--interval", "0", "--count", "3", "--csv"}));
+  QVERIFY2(csv.exitCode == 0, csv.describe());
+  const QStringList rows = csv.outLines();
+  QCOMPARE(rows.size(), 4);
+  QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume_m3,error");
+  const QRegularExpression row(
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.50,$)");
+  for (int i = 1; i < 4; ++i) QVERIFY2(row.match(rows[i]).hasMatch(), qPrintable(rows[i]));
+  QCOMPARE(csv.errLines().size(), 1);
+  QVERIFY2(csv.err.startsWith("3 samples, 0 failed (timeout 0, CRC 0, exception 0, other 0); "
+                              "round trip min "),
+           csv.describe());
+
+  const CliRun json = run_cli(on(meter, {"--json", "poll", "--interval", "0", "--count", "2"}));
+  QCOMPARE(json.outLines().size(), 2);
+  for (const QString& line : json.outLines()) QCOMPARE(json_of(line)["flow"].toDouble(), 12.5);
+}
+
+void TestCliCommands::failed_samples_are_rows_and_polling_goes_on() {
+  SimMeterProcess meter({"--silent@4114", "--exception", "4@4120", "--bad-crc@4122"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run =
+      run_cli(on(meter, {"--timeout", "0.1", "poll", "--interval", "0", "--count", "2", "--csv"}));
+  QCOMPARE(run.exitCode, 1);
+  QCOMPARE(run.outLines().size(), 3);
+  QVERIFY2(run.outLines()[2].endsWith(",,,,timeout after 0.1 s"), run.describe());
+  QVERIFY2(run.err.contains("2 samples, 2 failed (timeout 2, CRC 0, exception 0, other 0); no "
+                            "round trip"),
+           run.describe());
+  QCOMPARE(meter.requests().filter("address=4114").size(), 2);
+}
+
+void TestCliCommands::poll_stops_at_once_when_the_port_is_gone() {
+  SimMeterProcess meter({"--hangup", "4"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run = run_cli(on(meter, {"poll", "--interval", "0", "--count", "1000"}));
+  QCOMPARE(run.exitCode, 1);
+  const QStringList rows = run.outLines();
+  QCOMPARE(rows.size(), 2);
+  QVERIFY(rows[0].contains(" flow "));
+  QVERIFY2(rows[1].contains(" failed: port " + meter.portPath() + " is gone"), run.describe());
+  QVERIFY2(run.err.contains("2 samples, 1 failed (timeout 0, CRC 0, exception 0, other 1)"),
+           run.describe());
+}
+
+void TestCliCommands::poll_ends_with_its_summary_on_ctrl_c() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  LiveCli cli(on(meter, {"poll", "--interval", "0.05"}));
+  QVERIFY(cli.waitForOutputLines(2));
+  ::kill(static_cast<pid_t>(cli.process.processId()), SIGINT);
+  QVERIFY(cli.process.waitForFinished(10000));
+  QCOMPARE(cli.process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(cli.process.exitCode(), 0);
+  const QString summary = QString::fromUtf8(cli.process.readAllStandardError());
+  QVERIFY2(summary.contains(" samples, 0 failed"), qPrintable(summary));
+}
+
+// The reader of the results has gone away (a pipe into `true` or `head`):
+// the write sequence still completes (no write enable is left without its
+// value), and the program ends without a word about the pipe.
+void TestCliCommands::closed_reader_ends_quietly_after_the_write_sequence() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun write = run_cli_into_pipe("true", on(meter, {"write", "kq", "0.57"}));
+  QVERIFY2(write.exitCode == 0, write.describe());
+  QCOMPARE(write.err, "cli exit 0\n");
+  QCOMPARE(meter.requests(), (QStringList{"slave=1 function=3 address=28 count=1", kEnable,
+                                          "slave=1 function=6 address=28 value=5700",
+                                          "slave=1 function=3 address=28 count=1"}));
+
+  const CliRun poll = run_cli_into_pipe("head -n 2", on(meter, {"poll", "--interval", "0"}));
+  QCOMPARE(poll.outLines().size(), 2);
+  QVERIFY2(poll.errLines().size() == 2 && poll.errLines()[0].contains(" samples, 0 failed") &&
+               poll.errLines()[1] == "cli exit 0",
+           poll.describe());
+}
+
+void TestCliCommands::scan_finds_the_meter_with_reads_only() {
+  SimMeterProcess meter({"--set", "53=4242"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun found =
+      run_cli(on(meter, {"scan", "--slaves", "1-3", "--bauds", "19200", "--probe-timeout", "20"}));
+  QVERIFY2(found.exitCode == 0, found.describe());
+  QCOMPARE(found.outLines(), QStringList{"1 19200 Virdal-K 01.06.02 4242"});
+  QCOMPARE(meter.requests(),
+           (QStringList{
+               "slave=1 function=3 address=51 count=1", "slave=1 function=3 address=53 count=1",
+               "slave=2 function=3 address=51 count=1", "slave=3 function=3 address=51 count=1"}));
+
+  const CliRun none =
+      run_cli(on(meter, {"scan", "--slaves", "5-6", "--bauds", "9600", "--probe-timeout", "20"}));
+  QCOMPARE(none.exitCode, 1);
+  QCOMPARE(none.out, QString());
+  QVERIFY2(none.err.contains("no meter answered"), none.describe());
+}
+
+void TestCliCommands::usage_errors_are_one_line_and_a_hint_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("named");
+
+  QTest::newRow("no line") << QStringList{"info"} << "--port";
+  QTest::newRow("baud over tcp") << QStringList{"--tcp", "127.0.0.1", "--baud", "9600", "info"}
+                                 << "--baud";
+  QTest::newRow("slave") << QStringList{"--port", "p", "--slave", "300", "info"} << "'300'";
+  QTest::newRow("timeout") << QStringList{"--port", "p", "--timeout", "0.2s", "info"} << "'0.2s'";
+  QTest::newRow("command") << QStringList{"--port", "p", "reed"} << "'reed'";
+}
+
+void TestCliCommands::usage_errors_are_one_line_and_a_hint() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, named);
+  const CliRun run = run_cli(arguments);
+  QCOMPARE(run.exitCode, 2);
+  QCOMPARE(run.out, QString());
+  QCOMPARE(run.errLines().size(), 2);
+  QVERIFY2(run.errLines()[0].contains(named), run.describe());
+  QCOMPARE(run.errLines()[1], "Try 'flowtool-cli --help'.");
+}
+
+void TestCliCommands::help_and_version() {
+  const CliRun help = run_cli({"--help"});
+  QCOMPARE(help.exitCode, 0);
+  for (const char* part : {"ports", "restore FILE [--dry-run] [--force]", "--tcp HOST[:PORT]",
+                           "Exit status:", "3  a difference"})
+    QVERIFY2(help.out.contains(part), part);
+  const CliRun write = run_cli({"write", "--help"});
+  QCOMPARE(write.exitCode, 0);
+  QVERIFY(write.out.startsWith("Usage: flowtool-cli [OPTION]... write NAME VALUE\n"));
+  const CliRun version = run_cli({"--version"});
+  QCOMPARE(version.exitCode, 0);
+  QVERIFY(QRegularExpression(R"(^flowtool-cli \d+\.\d+\.\d+\n$)").match(version.out).hasMatch());
+}
+
+QTEST_GUILESS_MAIN(TestCliCommands)
+#include "test_cli_commands.moc"
