@@ -3,6 +3,7 @@
 # Results are written down in bench/RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh mbpoll  # the yardstick of the CLI poll benchmark
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
 build-bench/bench/bench_requests
+build-bench/bench/bench_cli
