@@ -15,12 +15,8 @@ int run_diff(CommandContext& context) {
   if (!session) return kExitFailed;
   Parameter failed = Parameter::Kq;
   const auto values = read_parameter_values(session->meter(), &failed);
-  if (!values) {
-    if (context.invocation.json)
-      print_json(context.out,
-                 {{"error", failure_json(values.failure(), session->cause(values.failure()))}});
+  if (!values)
     return session->fail("diff: " + std::string(parameter_info(failed).name), values.failure());
-  }
   nlohmann::ordered_json differences = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < kParameters.size(); ++i) {
     const Parameter parameter = kParameters[i].id;

@@ -7,12 +7,7 @@ int run_info(CommandContext& context) {
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;
   const auto identification = session->meter().readIdentification();
-  if (!identification) {
-    if (context.invocation.json)
-      print_json(context.out, {{"error", failure_json(identification.failure(),
-                                                      session->cause(identification.failure()))}});
-    return session->fail("info", identification.failure());
-  }
+  if (!identification) return session->fail("info", identification.failure());
   const Identification& id = identification.value();
   if (context.invocation.json) {
     print_json(context.out, {{"slave", context.invocation.line.slave},

@@ -80,13 +80,8 @@ int run_read(CommandContext& context) {
   for (const Quantity quantity : context.invocation.quantities) {
     if (context.out.broken()) return kExitSuccess;
     if (interrupted()) return kExitInterrupted;
-    if (const auto failure = read_one(*session, context, quantity, document, outsideTable)) {
-      if (context.invocation.json) {
-        document["error"] = failure_json(*failure, session->cause(*failure));
-        print_json(context.out, document);
-      }
-      return session->fail(std::string("read ") + quantity_name(quantity), *failure);
-    }
+    if (const auto failure = read_one(*session, context, quantity, document, outsideTable))
+      return session->fail(std::string("read ") + quantity_name(quantity), *failure, document);
   }
   if (context.invocation.json) print_json(context.out, document);
   return outsideTable ? kExitFailed : kExitSuccess;

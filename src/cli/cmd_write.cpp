@@ -12,12 +12,8 @@ int run_write(CommandContext& context) {
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;
   const auto before = session->meter().readParameter(arguments.parameter);
-  if (!before) {
-    if (context.invocation.json)
-      print_json(context.out,
-                 {{"error", failure_json(before.failure(), session->cause(before.failure()))}});
+  if (!before)
     return session->fail("write " + name + ": reading the value before", before.failure());
-  }
   if (interrupted()) return kExitInterrupted;
   // The results are printed only once the sequence is over, so that a
   // closed reader cannot cut it.

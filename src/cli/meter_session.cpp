@@ -24,7 +24,12 @@ std::string MeterSession::cause(const Failure& failure) const {
   return failure_cause(failure, context_.invocation.line.timeoutText, line_->name());
 }
 
-int MeterSession::fail(const std::string& what, const Failure& failure) {
+int MeterSession::fail(const std::string& what, const Failure& failure,
+                       nlohmann::ordered_json document) {
+  if (context_.invocation.json) {
+    document["error"] = failure_json(failure, cause(failure));
+    print_json(context_.out, document);
+  }
   message(what + ": " + cause(failure));
   return kExitFailed;
 }

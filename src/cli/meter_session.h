@@ -21,8 +21,10 @@ class MeterSession {
   MeterLine& line() { return *line_; }
 
   // Reports a failed request: "flowtool-cli: WHAT: CAUSE" on standard
-  // error. Returns kExitFailed.
-  int fail(const std::string& what, const Failure& failure);
+  // error and, with --json, `document` with the failure as its "error" on
+  // standard output. Returns kExitFailed.
+  int fail(const std::string& what, const Failure& failure,
+           nlohmann::ordered_json document = nlohmann::ordered_json::object());
   std::string cause(const Failure& failure) const;
 
   MeterSession(CommandContext& context, std::unique_ptr<MeterLine> line);

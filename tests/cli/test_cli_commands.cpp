@@ -197,23 +197,26 @@ void TestCliCommands::failures_name_the_cause_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("message");
   QTest::addColumn<QStringList>("requests");
+  QTest::addColumn<QString>("kind");  // in the JSON error document
 
   QTest::newRow("silent meter") << QStringList{"--silent"}
                                 << QStringList{"--timeout", "0.2", "info"}
                                 << "flowtool-cli: info: timeout after 0.2 s"
-                                << QStringList{"slave=1 function=3 address=51 count=1"};
+                                << QStringList{"slave=1 function=3 address=51 count=1"}
+                                << "timeout";
   QTest::newRow("exception") << QStringList{"--exception", "6@53"} << QStringList{"info"}
                              << "flowtool-cli: info: exception 6 (Slave device or server is busy)"
                              << QStringList{"slave=1 function=3 address=51 count=1",
-                                            "slave=1 function=3 address=53 count=1"};
+                                            "slave=1 function=3 address=53 count=1"}
+                             << "exception";
   QTest::newRow("bad CRC")
       << QStringList{"--bad-crc@4112"} << QStringList{"read"}
       << "flowtool-cli: read flow: the answer failed its CRC check (Invalid CRC)"
-      << QStringList{"slave=1 function=3 address=4112 count=2"};
+      << QStringList{"slave=1 function=3 address=4112 count=2"} << "crc";
   QTest::newRow("write refused by the meter")
       << QStringList{"--write-enable", "1"} << QStringList{"write", "kq", "2"}
       << "flowtool-cli: write kq: the write failed: exception 3 (Illegal data value)"
-      << QStringList{"slave=1 function=3 address=28 count=1", kEnable};
+      << QStringList{"slave=1 function=3 address=28 count=1", kEnable} << "exception";
 }
 
 void TestCliCommands::failures_name_the_cause() {
@@ -221,6 +224,7 @@ void TestCliCommands::failures_name_the_cause() {
   QFETCH(QStringList, arguments);
   QFETCH(QString, message);
   QFETCH(QStringList, requests);
+  QFETCH(QString, kind);
   SimMeterProcess meter(fault);
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const CliRun run = run_cli(on(meter, arguments));
@@ -228,6 +232,12 @@ void TestCliCommands::failures_name_the_cause() {
   QVERIFY2(run.errLines().contains(message), run.describe());
   // A one-shot command stops at its failure: no request follows.
   QCOMPARE(meter.requests(), requests);
+
+  const CliRun json = run_cli(on(meter, QStringList{"--json"} + arguments));
+  QCOMPARE(json.exitCode, 1);
+  const QJsonObject error = json_of(json.out)["error"].toObject();
+  QCOMPARE(error["kind"].toString(), kind);
+  QVERIFY2(message.endsWith(": " + error["text"].toString()), json.describe());
 }
 
 void TestCliCommands::port_in_use_names_the_holder() {
