@@ -16,9 +16,9 @@ ResultsOutput::ResultsOutput(bool trace) {
   }
   std::fflush(stdout);
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
-  // The trace is printed a byte at a time; line buffering keeps it in order
-  // with the messages on standard error.
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // libmodbus prints an answer's bytes without a closing newline; unbuffered,
+  // the trace keeps its order with the messages on standard error.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   stream_ = stream;
   ownsStream_ = true;
 }
