@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kCsvHeader = "time,flow_m3h,velocity_ms,volume_m3,error";
+constexpr const char* kCsvHeader = "time,flow_m3h,velocity_ms,volume,error";
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& text) {
@@ -79,7 +79,7 @@ class Poll {
       context_.out.line(time + "," + flow + "," + velocity + "," + volume + ",");
     else
       context_.out.line(time + " flow " + flow + " m3/h velocity " + velocity + " m/s volume " +
-                        volume + " m3");
+                        volume);
   }
 
   void printFailed(const std::string& time, const Failure& failure) {

@@ -17,7 +17,7 @@ struct MeasurementFormat {
 constexpr MeasurementFormat kMeasurementFormats[] = {
     {Quantity::Flow, 6, "m3/h"},
     {Quantity::Velocity, 4, "m/s"},
-    {Quantity::Volume, 2, "m3"},
+    {Quantity::Volume, 2, ""},  // the register map gives the volume no unit
 };
 
 const MeasurementFormat& format_of(Quantity quantity) {
@@ -65,8 +65,11 @@ std::optional<Failure> read_one(MeterSession& session, CommandContext& context, 
   if (!value) return value.failure();
   const MeasurementFormat& format = format_of(quantity);
   const std::string text = fixed_point(value.value(), format.decimals);
-  document[name] = {{"value", value.value()}, {"text", text}, {"unit", format.unit}};
-  if (!context.invocation.json) context.out.line(name + " " + text + " " + format.unit);
+  const std::string unit = format.unit;
+  document[name] = {{"value", value.value()}, {"text", text}};
+  if (!unit.empty()) document[name]["unit"] = unit;
+  if (!context.invocation.json)
+    context.out.line(name + " " + text + (unit.empty() ? "" : " " + unit));
   return std::nullopt;
 }
 

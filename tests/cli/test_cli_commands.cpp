@@ -110,7 +110,7 @@ void TestCliCommands::read_prints_the_window_texts() {
   const CliRun all = run_cli(on(meter, {"read"}));
   QVERIFY2(all.exitCode == 0, all.describe());
   QCOMPARE(all.outLines(),
-           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50 m3",
+           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50",
                         "kq 0.57", "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
   QCOMPARE(all.err, QString());
 
@@ -375,7 +375,7 @@ void TestCliCommands::poll_prints_a_row_per_sample_and_a_summary() {
   QVERIFY2(csv.exitCode == 0, csv.describe());
   const QStringList rows = csv.outLines();
   QCOMPARE(rows.size(), 4);
-  QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume_m3,error");
+  QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume,error");
   const QRegularExpression row(
       R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.50,$)");
   for (int i = 1; i < 4; ++i) QVERIFY2(row.match(rows[i]).hasMatch(), qPrintable(rows[i]));
