@@ -1,8 +1,6 @@
 #include "cli/help_text.h"
 
-#ifndef FLOWTOOL_VERSION
-#error "FLOWTOOL_VERSION is set by src/cli/CMakeLists.txt"
-#endif
+#include "version.h"
 
 namespace {
 
