@@ -2,11 +2,11 @@
 # The .deb, built by scripts/package.sh from a built tree: its control
 # fields, every file at its path with its mode, lintian, and the programs
 # run from the package unpacked into a temporary root.
-#   deb.sh --tree DIR --work DIR --package NAME --version V --app-id ID [--with-cli]
+#   deb.sh --tree DIR --work DIR --package NAME --version V --app-id ID
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-tree="" work="" package="" version="" app_id="" with_cli=0
+tree="" work="" package="" version="" app_id=""
 while [ $# -gt 0 ]; do
   case $1 in
     --tree) tree=$2; shift 2 ;;
@@ -14,7 +14,6 @@ while [ $# -gt 0 ]; do
     --package) package=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --app-id) app_id=$2; shift 2 ;;
-    --with-cli) with_cli=1; shift ;;
     *) echo "deb.sh: unknown argument '$1'"; exit 2 ;;
   esac
 done
@@ -59,8 +58,7 @@ expect_file() {
   grep -qE "^$mode root/root +[0-9]+ [0-9-]+ [0-9:]+ \./${path//./\\.}\$" <<<"$contents" ||
     fail "no $mode root/root ./$path in the package"
 }
-programs=(flowtool flowtool-sim-meter)
-[ $with_cli -eq 1 ] && programs+=(flowtool-cli)
+programs=(flowtool flowtool-cli flowtool-sim-meter)
 for program in "${programs[@]}"; do
   expect_file -rwxr-xr-x "usr/bin/$program"
   expect_file -rw-r--r-- "usr/share/man/man1/$program.1.gz"
@@ -93,10 +91,8 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 out=$("$root/usr/bin/flowtool-sim-meter" --help 2>&1) || fail "flowtool-sim-meter --help exits $?"
 head -n 1 <<<"$out" | grep -q '^Usage:' || fail "flowtool-sim-meter --help prints no usage: $(head -n 1 <<<"$out")"
-if [ $with_cli -eq 1 ]; then
-  out=$("$root/usr/bin/flowtool-cli" --version 2>&1) || fail "flowtool-cli --version exits $?"
-  grep -qF "$version" <<<"$out" || fail "flowtool-cli --version prints '$out', not $version"
-fi
+out=$("$root/usr/bin/flowtool-cli" --version 2>&1) || fail "flowtool-cli --version exits $?"
+grep -qF "$version" <<<"$out" || fail "flowtool-cli --version prints '$out', not $version"
 # The metainfo with its desktop entry, as software centres read them.
 appstreamcli validate-tree --no-net --no-color "$root" || fail "appstreamcli validate-tree"
 # The menu entry's icon, in every size.
