@@ -7,11 +7,12 @@ namespace {
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 Result<std::uint16_t> coefficient_value(std::string_view text) {
+  const std::string accepted = "from 0 to " + coefficient_text(kCoefficientMax);
   const auto scaled = scale_coefficient(text);
-  if (!scaled) return scaled.failure();
+  if (!scaled)
+    return Failure{quoted(text) + " is not a number: write a decimal with a point, " + accepted};
   if (!coefficient_in_range(scaled.value()))
-    return Failure{quoted(text) + " is out of range: from 0 to " +
-                   coefficient_text(kCoefficientMax)};
+    return Failure{quoted(text) + " is out of range: " + accepted};
   return static_cast<std::uint16_t>(scaled.value());
 }
 

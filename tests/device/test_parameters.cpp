@@ -30,7 +30,9 @@ void TestParameters::typed_value_data() {
       << Parameter::Kq << "6" << -1 << "'6' is out of range: from 0 to 5.9999";
   QTest::newRow("kq below zero") << Parameter::Kq << "-0.0001" << -1
                                  << "'-0.0001' is out of range: from 0 to 5.9999";
-  QTest::newRow("kq decimal comma") << Parameter::Kq << "0,57" << -1 << "не число: '0,57'";
+  QTest::newRow("kq decimal comma")
+      << Parameter::Kq << "0,57" << -1
+      << "'0,57' is not a number: write a decimal with a point, from 0 to 5.9999";
   QTest::newRow("dn in the table") << Parameter::Dn << "100" << 14 << "";
   QTest::newRow("dn last") << Parameter::Dn << "1200" << 30 << "";
   QTest::newRow("dn not in the table")
