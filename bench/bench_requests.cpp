@@ -7,21 +7,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "app/element_keys.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "link/console.h"
-#include "windows/log_view.h"
-#include "windows/stdout_tee.h"
 #include "program_driver.h"
 #include "sim_meter_process.h"
+#include "windows/log_view.h"
+#include "windows/stdout_tee.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -42,7 +45,7 @@ constexpr int kReadAllBytes = 4 * (8 + 9) + 4 * (8 + 7);
 
 bool connect_to(Program& program, const SimMeterProcess& meter) {
   choose_port(program, meter.portPath());
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   return program.state().connectstatus;
 }
 
@@ -58,7 +61,7 @@ void bench_read_all(int baud, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer timer;
     timer.start();
-    press(program, "Read All");
+    press(program, key::kReadAllButton);
     ms.push_back(timer.nsecsElapsed() / 1e6);
   }
   const double line_ms = kReadAllBytes * 10.0 * 1000.0 / baud;
@@ -74,14 +77,15 @@ void bench_memory(int reads) {
   Program program;
   program.start_up();
   if (!connect_to(program, meter)) return;
-  for (int i = 0; i < 100; ++i) press(program, "-READFLOW-");
+  for (int i = 0; i < 100; ++i) press(program, key::kReadFlowButton);
   const long before = max_rss_kib();
   QElapsedTimer timer;
   timer.start();
-  for (int i = 0; i < reads; ++i) press(program, "-READFLOW-");
+  for (int i = 0; i < reads; ++i) press(program, key::kReadFlowButton);
   const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
   const long after = max_rss_kib();
-  std::fprintf(stderr, "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
+  std::fprintf(stderr,
+               "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
                reads, per_read_ms, before, after, after - before);
 }
 
@@ -98,7 +102,7 @@ void bench_log_view(int reads, int lines) {
   QElapsedTimer timer;
   timer.start();
   for (int i = 0; i < reads; ++i) {
-    press(program, "-READFLOW-");
+    press(program, key::kReadFlowButton);
     show_pending_output();
   }
   StdoutTee::instance().drain();
@@ -111,7 +115,7 @@ void bench_log_view(int reads, int lines) {
   show_pending_output();
   const double lines_ms = timer.nsecsElapsed() / 1e6;
   const long after_lines = max_rss_kib();
-  auto* area = program.logwindow()->findChild<QPlainTextEdit*>("-OUTPUT-");
+  auto* area = program.logwindow()->findChild<QPlainTextEdit*>(key::kOutputArea);
   std::fprintf(stderr,
                "log_view reads=%d per_read_ms=%.2f rss_growth_kib=%ld | lines=%d total_ms=%.0f "
                "rss_growth_kib=%ld shown_blocks=%d\n",

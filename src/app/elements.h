@@ -1,7 +1,9 @@
 #pragma once
-// Access to a window's elements by element key (the widget's objectName).
-// Handlers read and set the windows only through these, so a test drives the
-// same widgets the way the event loop does.
+// Access to a window's elements by element key (the widget's objectName,
+// named in app/element_keys.h). Handlers read and set the windows only
+// through these, so a test drives the same widgets the way the event loop
+// does. A key that no element of the window has changes nothing and gives a
+// warning on standard error.
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,14 @@ int element_position(QWidget* window, const QString& key);
 // The active language table's text for a key, as a window text.
 QString l_text(const char* key);
 
+// Warns that the window has no element of that key, or none of that type.
+void warn_missing_element(const QWidget* window, const QString& key, const char* type);
+
+// The element of type T with this key, or none (with a warning).
 template <typename T>
 T* element(QWidget* window, const QString& key) {
-  return window ? window->findChild<T*>(key) : nullptr;
+  if (!window) return nullptr;
+  if (auto* found = window->findChild<T*>(key)) return found;
+  warn_missing_element(window, key, T::staticMetaObject.className());
+  return nullptr;
 }

@@ -1,5 +1,15 @@
 #include "app/event_queue.h"
 
+#include "app/warning.h"
+
+QVariant Event::value(const QString& key) const {
+  const auto found = values.constFind(key);
+  if (found != values.constEnd()) return *found;
+  const QString sender = window ? "window '" + window->objectName() + "'" : "a closed window";
+  warn("the event '" + name + "' from " + sender + " delivered no value for '" + key + "'");
+  return {};
+}
+
 void EventQueue::post(QWidget* window, const QString& name) {
   events_.push_back(Event{window, name, false, {}});
 }

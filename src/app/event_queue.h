@@ -19,7 +19,12 @@ struct Event {
   QPointer<QWidget> window;  // the sending window
   QString name;              // empty for the window-closed event
   bool windowClosed = false;
-  ElementValues values;      // read when the event is dispatched
+  ElementValues values;  // read when the event is dispatched
+
+  // The delivered value of the element with this key. A key that the
+  // sending window has no input element for gives an invalid value and a
+  // warning on standard error.
+  QVariant value(const QString& key) const;
 };
 
 class EventQueue {

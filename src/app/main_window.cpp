@@ -1,9 +1,7 @@
-#include "app/choice_box.h"
-#include "app/elements.h"
 #include "app/main_window.h"
 
-#include <QCloseEvent>
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,13 +13,15 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/choice_box.h"
+#include "app/element_keys.h"
+#include "app/elements.h"
 #include "app/main_window_layout.h"
 #include "app/menus.h"
 #include "app/program_constants.h"
 #include "device/choice_tables.h"
 
 namespace {
-
 
 QStringList choices_of(Choices choices, const MainWindowInit& init) {
   QStringList list;
@@ -47,8 +47,8 @@ QStringList choices_of(Choices choices, const MainWindowInit& init) {
 
 QString initial_text(const ElementSpec& spec, const MainWindowInit& init) {
   const QString key = spec.key ? spec.key : "";
-  if (key == "-COMPORT-") return init.comport;
-  if (key == "-BAUDARTE-") return init.baudRate;
+  if (key == element_key::kPortBox) return init.comport;
+  if (key == element_key::kBaudBox) return init.baudRate;
   if (spec.textKey) return l_text(spec.textKey);
   return spec.literal ? QString::fromUtf8(spec.literal) : QString();
 }
@@ -81,7 +81,7 @@ int chars_width(const QWidget* widget, int chars) {
 }
 
 MainWindow::MainWindow(EventQueue& queue, const MainWindowInit& init) : queue_(queue) {
-  setObjectName("mainwindow");
+  setObjectName(window_name::kMainWindow);
   setWindowTitle(PROGRAMM_NAME);
   setWindowIcon(program_icon());
   build_menu_bar();
@@ -109,7 +109,7 @@ void MainWindow::build_context_menu() {
   area->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
     QMenu menu(this);
-    menu.setObjectName("right_click_menu");
+    menu.setObjectName(window_name::kContextMenu);
     for (const QString& entry : right_click_menu())
       connect(menu.addAction(entry), &QAction::triggered, this,
               [this, entry] { queue_.post(this, entry); });

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-#include "app/elements.h"
 #include "app/dispatch.h"
+#include "app/element_keys.h"
+#include "app/elements.h"
 #include "app/handlers/connection.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
@@ -27,7 +28,8 @@ void Program::start_up() {
 
   const SettingsValues& s = state_.settings;
   mainwindow_ = std::make_unique<MainWindow>(
-      queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
+      queue_,
+      MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
   mainwindow_->show();
 
   logwindow_ = nullptr;
@@ -64,12 +66,12 @@ void Program::dispatch(Event event) {
   }
   dispatching_ = true;
   event.values = element_values(event.window);
-  if (event.windowClosed || event.name == "Exit" || event.name == "Close") {
+  if (event.windowClosed || event.name == element_key::kExit || event.name == element_key::kClose) {
     close_test(event);
-  } else if (event.name.contains("_exit_")) {
+  } else if (event.name.contains(element_key::kExitEntry)) {
     // The menu bar belongs to the main window; the posted Exit closes it on
     // a later pass with the values the boxes show then.
-    queue_.post(event.window, "Exit");
+    queue_.post(event.window, element_key::kExit);
   } else {
     dispatch_to_handler(*this, event);
   }
@@ -91,8 +93,8 @@ void Program::close_test(const Event& event) {
 }
 
 void Program::save_settings(const Event& event) {
-  store_.save_settings(ExitValues{event.values.value("-COMPORT-"),
-                                  event.values.value("-BAUDARTE-"),
-                                  event.values.value("-MBADDRESS-")},
-                       state_.settings.mbtimeout);
+  store_.save_settings(
+      ExitValues{event.value(element_key::kPortBox), event.value(element_key::kBaudBox),
+                 event.value(element_key::kAddressBox)},
+      state_.settings.mbtimeout);
 }

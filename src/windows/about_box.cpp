@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -107,7 +108,7 @@ QStringList about_lines() {
 
 void show_about_box(Program& program) {
   QMessageBox box(program.mainwindow());
-  box.setObjectName("about_box");
+  box.setObjectName(window_name::kAboutBox);
   box.setWindowTitle(PROGRAMM_NAME);
   box.setWindowIcon(program_icon());
   box.setTextFormat(Qt::PlainText);

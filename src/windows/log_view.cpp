@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
@@ -25,7 +26,7 @@ constexpr int kRows = 25;
 class OutputArea : public QPlainTextEdit {
  public:
   OutputArea() {
-    setObjectName("-OUTPUT-");
+    setObjectName(element_key::kOutputArea);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     // Courier is seldom installed on Linux; the hint lets the font matcher
@@ -54,7 +55,7 @@ class OutputArea : public QPlainTextEdit {
 class LogViewWindow : public QWidget {
  public:
   explicit LogViewWindow(EventQueue& queue) : queue_(queue) {
-    setObjectName("logview_window");
+    setObjectName(window_name::kLogView);
     setWindowTitle("Log View");
     setWindowIcon(program_icon());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +64,7 @@ class LogViewWindow : public QWidget {
     area_ = new OutputArea;
     column->addWidget(area_, 1);
     auto* buttons = new QHBoxLayout;
-    for (const char* text : {"Close", "Clear"}) {
+    for (const char* text : {element_key::kClose, element_key::kClear}) {
       auto* button = new QPushButton(text);
       button->setObjectName(text);
       button->setAutoDefault(false);
@@ -118,7 +119,10 @@ void logview(Program& program) {
 
 void on_clear(Program& program, const Event& event) {
   if (!program.state().settings.logviewmode) return;
-  if (auto* area = element<QPlainTextEdit>(event.window, "-OUTPUT-")) area->clear();
+  // Only the log view window has an output area; the main window's context
+  // menu delivers "Clear" too, and empties nothing.
+  if (!event.window || event.window != program.logwindow()) return;
+  if (auto* area = element<QPlainTextEdit>(event.window, element_key::kOutputArea)) area->clear();
 }
 
 void show_pending_output() {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -18,12 +19,12 @@ namespace {
 class PropertiesDialog : public QDialog {
  public:
   PropertiesDialog(bool logviewmode, QWidget* parent) : QDialog(parent) {
-    setObjectName("properties_window");
+    setObjectName(window_name::kProperties);
     setWindowTitle(l_text("Properties"));
     setWindowIcon(program_icon());
 
     switch_ = new QCheckBox(l_text("Log view:"));
-    switch_->setObjectName("-LOGVIEWMODE-");
+    switch_->setObjectName(element_key::kLogViewSwitch);
     switch_->setChecked(logviewmode);
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(switch_);
@@ -31,11 +32,11 @@ class PropertiesDialog : public QDialog {
     switchRow->addStretch(1);
 
     auto* ok = new QPushButton(l_text("Ok"));
-    ok->setObjectName("Ok");
+    ok->setObjectName(element_key::kOkButton);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(l_text("Cancel"));
-    cancel->setObjectName("Cancel");
+    cancel->setObjectName(element_key::kCancelButton);
     cancel->setAutoDefault(false);  // Enter stays with Ok wherever the focus is
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttonRow = new QHBoxLayout;

@@ -12,12 +12,15 @@
 #include <array>
 
 #include "app/choice_box.h"
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_constants.h"
 
 namespace {
+
+namespace key = element_key;
 
 constexpr int kLabelWidth = 10;
 constexpr int kPortWidth = 12;
@@ -32,9 +35,9 @@ struct FramingBox {
   std::array<const char*, 5> choices;
 };
 const std::array<FramingBox, 3> framing_boxes = {{
-    {"Data Bits", "-DATABITS-", {"8", "7", "6", "5"}},
-    {"Stop Bits", "-STOPBITS-", {"1", "1.5", "2"}},
-    {"Parity", "-PARITY-", {"None", "Odd", "Even", "Mark", "Space"}},
+    {"Data Bits", key::kDataBitsBox, {"8", "7", "6", "5"}},
+    {"Stop Bits", key::kStopBitsBox, {"1", "1.5", "2"}},
+    {"Parity", key::kParityBox, {"None", "Odd", "Even", "Mark", "Space"}},
 }};
 
 struct Switch {
@@ -42,9 +45,9 @@ struct Switch {
   const char* key;
 };
 const std::array<Switch, 3> flow_control_switches = {{
-    {"RTS/CTS", "-RTSCTS-"},
-    {"DSR/DTR", "-DSRDTR-"},
-    {"Xon/Xoff", "-XONXOFF-"},
+    {"RTS/CTS", key::kRtsCtsSwitch},
+    {"DSR/DTR", key::kDsrDtrSwitch},
+    {"Xon/Xoff", key::kXonXoffSwitch},
 }};
 
 // What the dialog starts from: the values loaded at start-up, not what the
@@ -89,7 +92,7 @@ QPushButton* button(const char* textKey, const char* key) {
 class SettingsDialog : public QDialog {
  public:
   SettingsDialog(const SettingsShown& shown, QWidget* parent) : QDialog(parent) {
-    setObjectName("settings_window");
+    setObjectName(window_name::kSettings);
     setWindowTitle(l_text("Settings"));
     setWindowIcon(program_icon());
     auto* column = new QVBoxLayout(this);
@@ -100,15 +103,15 @@ class SettingsDialog : public QDialog {
     heading->setFont(headingFont);
     column->addWidget(heading);
 
-    auto* port = combo("-COMPORT-", shown.comlist, shown.comport, false);
+    auto* port = combo(key::kPortBox, shown.comlist, shown.comport, false);
     port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     port->setMinimumContentsLength(kPortWidth);
     port->setToolTip(port->currentText());  // a long device name does not fit
     // The dialog's own Update button is shown and does nothing: the port
     // list is refreshed from the main window only.
     column->addLayout(row({row_label(l_text("port")), port, button("update", nullptr)}));
-    column->addLayout(row(
-        {row_label(l_text("baudrate")), combo("-BAUDARTE-", shown.baudRates, shown.baudRate, true)}));
+    column->addLayout(row({row_label(l_text("baudrate")),
+                           combo(key::kBaudBox, shown.baudRates, shown.baudRate, true)}));
     column->addWidget(make_separator());
 
     for (const FramingBox& box : framing_boxes) {
@@ -125,26 +128,26 @@ class SettingsDialog : public QDialog {
     column->addWidget(make_separator());
 
     column->addLayout(
-        row({check_box({"RS485 Mode", "-RS485MODE-"}), new QLabel("(Platform specified)")}));
+        row({check_box({"RS485 Mode", key::kRs485Switch}), new QLabel("(Platform specified)")}));
     column->addWidget(make_separator());
 
     auto* address = new QSpinBox;
-    address->setObjectName("-MBADDRESS-");
+    address->setObjectName(key::kAddressBox);
     address->setRange(1, 99);
     address->setValue(shown.mbaddress);
     column->addLayout(row({row_label(l_text("address")), address}));
 
     timeout_ = new QSpinBox;
-    timeout_->setObjectName("-TIMEOUT-");
+    timeout_->setObjectName(key::kTimeoutBox);
     timeout_->setRange(kTimeoutMin, kTimeoutMax);
     timeout_->setValue(shown.mbtimeout);
     column->addLayout(row({row_label(l_text("timeout")), timeout_}));
     column->addWidget(make_separator());
 
-    auto* ok = button("Ok", "Ok");
+    auto* ok = button("Ok", key::kOkButton);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = button("Cancel", "Cancel");
+    auto* cancel = button("Cancel", key::kCancelButton);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     column->addLayout(row({ok, cancel}));
   }

@@ -15,12 +15,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
 #include "console_capture.h"
+#include "error_output_capture.h"
 #include "program_driver.h"
 #include "program_icon_png.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -66,55 +70,56 @@ class TestShell : public QObject {
     program.start_up();
     MainWindow* w = program.mainwindow();
     QCOMPARE(w->windowTitle(), QString("Korvant KLS Ondrix"));
-    QCOMPARE(text_of(program, "-COMPORT-"), QString());
-    QCOMPARE(text_of(program, "-BAUDARTE-"), QString("19200"));
-    QCOMPARE(element<QSpinBox>(w, "-MBADDRESS-")->value(), 1);
+    QCOMPARE(text_of(program, key::kPortBox), QString());
+    QCOMPARE(text_of(program, key::kBaudBox), QString("19200"));
+    QCOMPARE(element<QSpinBox>(w, key::kAddressBox)->value(), 1);
     QCOMPARE(program.state().settings.mbtimeout, 5);
     QVERIFY(!program.logwindow());
-    QCOMPARE(text_of(program, "-STATUSBAR-"), QString());
-    QCOMPARE(text_of(program, "-STATUSBAR2-"), QString("Отключено"));
-    QCOMPARE(text_of(program, "-NAMETEXT-"), QString(" "));
-    QCOMPARE(text_of(program, "-VERTEXT-"), QString("0.0.0"));
-    QCOMPARE(text_of(program, "-SERTEXT-"), QString("00000"));
-    QCOMPARE(text_of(program, "-CONNECT-"), QString("Подключить"));
-    QCOMPARE(text_of(program, "update"), QString("Обновить"));
-    QCOMPARE(text_of(program, "Read All"), QString("Прочитать все"));
-    QCOMPARE(text_of(program, "Exit"), QString("Выход"));
-    for (const char* key : {"-VERSION-", "-READFLOW-", "-READVELOCITY-", "-READVOLUME-",
-                            "-READCOEFF_KQ-", "-READCOEFF_KF-", "-READDN-", "-READFIELDTYPE-"})
-      QCOMPARE(text_of(program, key), QString("Прочитать"));
-    for (const char* key :
-         {"-WRITECOEFF_KQ-", "-WRITECOEFF_KF-", "-WRITEDN-", "-WRITEFIELDTYPE-"})
-      QCOMPARE(text_of(program, key), QString("Записать"));
-    QCOMPARE(element<QComboBox>(w, "-DNTYPE-")->currentIndex(), -1);
-    QCOMPARE(element<QComboBox>(w, "-FIELDTYPE-")->currentIndex(), -1);
+    QCOMPARE(text_of(program, key::kStatusBar), QString());
+    QCOMPARE(text_of(program, key::kStatusBar2), QString("Отключено"));
+    QCOMPARE(text_of(program, key::kNameText), QString(" "));
+    QCOMPARE(text_of(program, key::kVersionText), QString("0.0.0"));
+    QCOMPARE(text_of(program, key::kSerialText), QString("00000"));
+    QCOMPARE(text_of(program, key::kConnectButton), QString("Подключить"));
+    QCOMPARE(text_of(program, key::kUpdateButton), QString("Обновить"));
+    QCOMPARE(text_of(program, key::kReadAllButton), QString("Прочитать все"));
+    QCOMPARE(text_of(program, key::kExit), QString("Выход"));
+    for (const char* button : {key::kVersionButton, key::kReadFlowButton, key::kReadVelocityButton,
+                               key::kReadVolumeButton, key::kReadKqButton, key::kReadKfButton,
+                               key::kReadDnButton, key::kReadFieldTypeButton})
+      QCOMPARE(text_of(program, button), QString("Прочитать"));
+    for (const char* button : {key::kWriteKqButton, key::kWriteKfButton, key::kWriteDnButton,
+                               key::kWriteFieldTypeButton})
+      QCOMPARE(text_of(program, button), QString("Записать"));
+    QCOMPARE(element<QComboBox>(w, key::kDnBox)->currentIndex(), -1);
+    QCOMPARE(element<QComboBox>(w, key::kFieldTypeBox)->currentIndex(), -1);
     const auto values = element_values(w);
-    QCOMPARE(values.value("-DNTYPE-").toString(), QString());
-    QCOMPARE(values.value("-MBADDRESS-").toInt(), 1);
+    QCOMPARE(values.value(key::kDnBox).toString(), QString());
+    QCOMPARE(values.value(key::kAddressBox).toInt(), 1);
   }
 
   void windowElements() {
     Program program;
     program.start_up();
     MainWindow* w = program.mainwindow();
-    auto* address = element<QSpinBox>(w, "-MBADDRESS-");
+    auto* address = element<QSpinBox>(w, key::kAddressBox);
     QCOMPARE(address->minimum(), 1);
     QCOMPARE(address->maximum(), 99);
-    for (const char* key : {"-FLOW-", "-VELOCITY-", "-VOLUME-"})
-      QVERIFY(element<QLineEdit>(w, key)->isReadOnly());
-    QVERIFY(!element<QLineEdit>(w, "-COEFF_KQ-")->isReadOnly());
-    QVERIFY(!element<QComboBox>(w, "-COMPORT-")->isEditable());
-    QVERIFY(element<QComboBox>(w, "-BAUDARTE-")->isEditable());
+    for (const char* field : {key::kFlowField, key::kVelocityField, key::kVolumeField})
+      QVERIFY(element<QLineEdit>(w, field)->isReadOnly());
+    QVERIFY(!element<QLineEdit>(w, key::kKqField)->isReadOnly());
+    QVERIFY(!element<QComboBox>(w, key::kPortBox)->isEditable());
+    QVERIFY(element<QComboBox>(w, key::kBaudBox)->isEditable());
 
     // Typed text is the value of an editable box but never one of its choices.
-    auto* dn = element<QComboBox>(w, "-DNTYPE-");
+    auto* dn = element<QComboBox>(w, key::kDnBox);
     QCOMPARE(dn->count(), 31);
     dn->lineEdit()->setText("101");
     QTest::keyClick(dn->lineEdit(), Qt::Key_Return);
     QCOMPARE(dn->count(), 31);
-    QCOMPARE(element_values(w).value("-DNTYPE-").toString(), QString("101"));
-    QCOMPARE(element<QComboBox>(w, "-FIELDTYPE-")->count(), 3);
-    QCOMPARE(element<QComboBox>(w, "-BAUDARTE-")->count(), 5);
+    QCOMPARE(element_values(w).value(key::kDnBox).toString(), QString("101"));
+    QCOMPARE(element<QComboBox>(w, key::kFieldTypeBox)->count(), 3);
+    QCOMPARE(element<QComboBox>(w, key::kBaudBox)->count(), 5);
 
     // Menus: three titles, no tear-off; the second menu's title and entry match.
     QStringList titles;
@@ -127,16 +132,16 @@ class TestShell : public QObject {
     // Widening the window widens status bar 1 only.
     w->resize(w->width(), w->height());
     QApplication::processEvents();
-    auto* bar1 = element<QLabel>(w, "-STATUSBAR-");
-    auto* bar2 = element<QLabel>(w, "-STATUSBAR2-");
+    auto* bar1 = element<QLabel>(w, key::kStatusBar);
+    auto* bar2 = element<QLabel>(w, key::kStatusBar2);
     const int bar1Width = bar1->width();
     const int bar2Width = bar2->width();
-    const int kqWidth = element<QLineEdit>(w, "-COEFF_KQ-")->width();
+    const int kqWidth = element<QLineEdit>(w, key::kKqField)->width();
     w->resize(w->width() + 200, w->height());
     QApplication::processEvents();
     QCOMPARE(bar1->width(), bar1Width + 200);
     QCOMPARE(bar2->width(), bar2Width);
-    QCOMPARE(element<QLineEdit>(w, "-COEFF_KQ-")->width(), kqWidth);
+    QCOMPARE(element<QLineEdit>(w, key::kKqField)->width(), kqWidth);
     QCOMPARE(bar1->frameShadow(), QFrame::Sunken);
     QCOMPARE(bar2->frameShadow(), QFrame::Sunken);
   }
@@ -153,7 +158,7 @@ class TestShell : public QObject {
     raw_store().setValue("-comport-", "/tmp/no-such-port-in-the-scan");
     Program program;
     program.start_up();
-    QCOMPARE(element_values(program.mainwindow()).value("-COMPORT-").toString(),
+    QCOMPARE(element_values(program.mainwindow()).value(key::kPortBox).toString(),
              QString("/tmp/no-such-port-in-the-scan"));
   }
 
@@ -172,16 +177,16 @@ class TestShell : public QObject {
       Program program;
       program.start_up();
       program.state().settings.mbtimeout = 8;  // as a confirmed Settings dialog leaves it
-      type_into(program, "-BAUDARTE-", "57600");
-      element<QSpinBox>(program.mainwindow(), "-MBADDRESS-")->setValue(42);
+      type_into(program, key::kBaudBox, "57600");
+      element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(42);
       ConsoleCapture console;
       if (path == "button") {
-        press(program, "Exit");
+        press(program, key::kExit);
       } else if (path == "menu") {
         menu_action(program.mainwindow(), "Выход")->trigger();
         program.dispatch_pending();
       } else if (path == "context") {
-        choose_context_entry(program, "Exit");
+        choose_context_entry(program, key::kExit);
         program.dispatch_pending();
       } else {
         program.mainwindow()->close();
@@ -193,9 +198,9 @@ class TestShell : public QObject {
     }
     Program next;
     next.start_up();
-    QCOMPARE(text_of(next, "-COMPORT-"), QString("/dev/ttyS-test"));
-    QCOMPARE(text_of(next, "-BAUDARTE-"), QString("57600"));
-    QCOMPARE(element<QSpinBox>(next.mainwindow(), "-MBADDRESS-")->value(), 42);
+    QCOMPARE(text_of(next, key::kPortBox), QString("/dev/ttyS-test"));
+    QCOMPARE(text_of(next, key::kBaudBox), QString("57600"));
+    QCOMPARE(element<QSpinBox>(next.mainwindow(), key::kAddressBox)->value(), 42);
     QCOMPARE(next.state().settings.mbtimeout, 8);
   }
 
@@ -207,7 +212,7 @@ class TestShell : public QObject {
     QVERIFY(!program.finished());
     QVERIFY(program.mainwindow()->isVisible());
     // What the boxes show at the next pass is what is stored.
-    element<QSpinBox>(program.mainwindow(), "-MBADDRESS-")->setValue(77);
+    element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(77);
     one_pass(program);
     QVERIFY(program.finished());
     QCOMPARE(raw_store().value("-mbaddress-").toInt(), 77);
@@ -228,11 +233,13 @@ class TestShell : public QObject {
   void dispatchGoesToTheFirstMatchInTheChain_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("about before properties") << "_key_properties__key_about_" << "about_box";
-    QTest::newRow("properties before settings") << "_key_settings__key_properties_"
-                                                << "properties_window";
-    QTest::newRow("settings entry") << "Настройки::_key_settings_" << "settings_window";
-    QTest::newRow("whole-name events do not match by part") << "xupdate-CONNECT-" << "";
+    QTest::newRow("about before properties")
+        << "_key_properties__key_about_" << window_name::kAboutBox;
+    QTest::newRow("properties before settings")
+        << "_key_settings__key_properties_" << window_name::kProperties;
+    QTest::newRow("settings entry") << "Настройки::_key_settings_" << window_name::kSettings;
+    QTest::newRow("whole-name events do not match by part") << "xupdate-CONNECT-"
+                                                            << "";
   }
 
   void dispatchGoesToTheFirstMatchInTheChain() {
@@ -259,15 +266,72 @@ class TestShell : public QObject {
     Program program;
     program.start_up();
     ConsoleCapture console;
+    ErrorOutputCapture errors;
     choose_context_entry(program, "Paste");
     choose_context_entry(program, "About...");
-    choose_context_entry(program, "Clear");
+    choose_context_entry(program, key::kClear);
     program.queue().post(program.mainwindow(), "no such event");
     program.dispatch_pending();
     QVERIFY(!program.finished());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(console.lines(), QStringList());
     QVERIFY(raw_store().allKeys().isEmpty());
+    // Events that no handler takes are told to the developer, not the
+    // operator; "Clear" has its handler, which empties nothing here.
+    QCOMPARE(errors.lines(),
+             QStringList({"flowtool: warning: no handler takes the event 'Paste'",
+                          "flowtool: warning: no handler takes the event 'About...'",
+                          "flowtool: warning: no handler takes the event 'no such event'"}));
+  }
+
+  void lookupsOfKeysThatNoElementHasWarn() {
+    Program program;
+    program.start_up();
+    MainWindow* w = program.mainwindow();
+    ConsoleCapture console;
+    ErrorOutputCapture errors;
+
+    set_element_text(w, "-NO-SUCH-KEY-", "text");
+    const QString read = element_text(w, "-NO-SUCH-KEY-");
+    QVERIFY(!element<QSpinBox>(w, key::kPortBox));  // an element, of another type
+    Event event{w, key::kConnectButton, false, element_values(w)};
+    const QVariant delivered = event.value("-NO-SUCH-KEY-");
+
+    QCOMPARE(read, QString());
+    QVERIFY(!delivered.isValid());
+    QCOMPARE(
+        errors.lines(),
+        QStringList({
+            "flowtool: warning: window 'mainwindow' has no element with the key '-NO-SUCH-KEY-'",
+            "flowtool: warning: window 'mainwindow' has no element with the key '-NO-SUCH-KEY-'",
+            "flowtool: warning: window 'mainwindow' has no QSpinBox with the element key "
+            "'-COMPORT-'",
+            "flowtool: warning: the event '-CONNECT-' from window 'mainwindow' delivered no "
+            "value for '-NO-SUCH-KEY-'",
+        }));
+    // Keys that the window has are found without a word.
+    set_element_text(w, key::kStatusBar, "text");
+    QCOMPARE(element_text(w, key::kStatusBar), QString("text"));
+    QCOMPARE(event.value(key::kAddressBox).toInt(), 1);
+    QCOMPARE(errors.lines().size(), 4);
+    QCOMPARE(console.lines(), QStringList());
+  }
+
+  void mainWindowHasEveryElementKeyAsSpelled() {
+    // Spelled out rather than taken from element_key: events, stored settings
+    // and the tests of the windows depend on these exact texts.
+    const QStringList keys = {
+        "-COMPORT-",       "update",          "-CONNECT-",        "-BAUDARTE-", "-MBADDRESS-",
+        "-VERSION-",       "-NAMETEXT-",      "-VERTEXT-",        "-SERTEXT-",  "-FLOW-",
+        "-READFLOW-",      "-VELOCITY-",      "-READVELOCITY-",   "-VOLUME-",   "-READVOLUME-",
+        "-COEFF_KQ-",      "-READCOEFF_KQ-",  "-WRITECOEFF_KQ-",  "-COEFF_KF-", "-READCOEFF_KF-",
+        "-WRITECOEFF_KF-", "-DNTYPE-",        "-READDN-",         "-WRITEDN-",  "-FIELDTYPE-",
+        "-FIELDTYPE_HZ-",  "-READFIELDTYPE-", "-WRITEFIELDTYPE-", "Read All",   "Exit",
+        "-STATUSBAR-",     "-STATUSBAR2-"};
+    Program program;
+    program.start_up();
+    for (const QString& name : keys)
+      QVERIFY2(program.mainwindow()->findChild<QWidget*>(name), qPrintable(name));
   }
 
   void postedEventsAreReadOnePerPassInOrder() {
@@ -277,7 +341,7 @@ class TestShell : public QObject {
     program.start_up();
     program.queue().post(program.mainwindow(), "first");
     program.queue().post(program.mainwindow(), "second");
-    auto* address = element<QSpinBox>(program.mainwindow(), "-MBADDRESS-");
+    auto* address = element<QSpinBox>(program.mainwindow(), key::kAddressBox);
     address->setValue(5);
     auto first = program.queue().take();
     QCOMPARE(first->name, QString("first"));
@@ -299,7 +363,7 @@ class TestShell : public QObject {
       Program program;
       program.start_up();
       ConsoleCapture console;
-      press(program, "Exit");
+      press(program, key::kExit);
       QVERIFY(program.finished());
       const QStringList lines = console.lines();
       QCOMPARE(lines.size(), 1);

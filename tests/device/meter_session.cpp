@@ -1,7 +1,10 @@
 #include "meter_session.h"
 
+#include "app/element_keys.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -31,7 +34,7 @@ MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter
 
 void MeterSession::connect() {
   choose_port(program_, meter_.portPath());
-  press("-CONNECT-");
+  press(key::kConnectButton);
   const ProgramState& s = program_.state();
   ready_ = s.ser && s.ser->isOpen() && s.master;
   if (!ready_) whyNotReady_ = "no connection: " + console_->consoleLines().join(" | ");

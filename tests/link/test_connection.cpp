@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "console_capture.h"
@@ -19,6 +20,8 @@
 #include "link/serial_port.h"
 #include "program_driver.h"
 #include "sim_meter_process.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -84,11 +87,11 @@ void TestConnection::connect_disconnect_connect() {
   Program program;
   program.start_up();
   ProgramState& state = program.state();
-  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
   QVERIFY(state.connectstatus);
   QVERIFY(state.ser && state.ser->isOpen());
@@ -96,31 +99,31 @@ void TestConnection::connect_disconnect_connect() {
   QCOMPARE(state.master->responseTimeout(), std::chrono::microseconds(std::chrono::seconds(3)));
   QCOMPARE(state.logger, &ModbusLogger::get());
   QCOMPARE(state.logger->handlerCount(), 1);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "Modbus connected");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), port + " Подключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
+  QCOMPARE(text_of(program, key::kStatusBar), "Modbus connected");
+  QCOMPARE(text_of(program, key::kStatusBar2), port + " Подключено");
   const SerialPort* ser = state.ser.get();
   const ModbusMaster* first = state.master.get();
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
   QVERIFY(!state.connectstatus);
   QVERIFY(!state.ser->isOpen());
   QCOMPARE(state.master.get(), first);  // kept, closed
   QVERIFY(first->isClosed());
-  QCOMPARE(text_of(program, "-CONNECT-"), "Connect");
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Connect");
+  QCOMPARE(text_of(program, key::kStatusBar), "");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
   QCOMPARE(state.ser.get(), ser);
   QVERIFY(state.master && state.master.get() != first);
   QVERIFY(!state.master->isClosed());
   QCOMPARE(state.logger->handlerCount(), 1);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
 
   // The new master talks to the meter, with its trace on standard output.
   capture.clear();
@@ -155,21 +158,21 @@ void TestConnection::refused_baud_rate_then_a_valid_one() {
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
-  type_into(program, "-BAUDARTE-", baud);
-  press(program, "-CONNECT-");
+  type_into(program, key::kBaudBox, baud);
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{"Ошибка: " + failure, port + " connection failed"}));
   QVERIFY(!state.connectstatus);
   QVERIFY(state.ser && !state.ser->isOpen());
   QVERIFY(!state.master);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
+  QCOMPARE(text_of(program, key::kStatusBar), "");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
   const SerialPort* ser = state.ser.get();
 
   capture.clear();
-  type_into(program, "-BAUDARTE-", "57600");
-  press(program, "-CONNECT-");
+  type_into(program, key::kBaudBox, "57600");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
   QCOMPARE(state.ser.get(), ser);
   QCOMPARE(state.ser->settings().baudRate, 57600);
@@ -206,17 +209,17 @@ void TestConnection::connection_refused() {
   Program program;
   program.start_up();
   ProgramState& state = program.state();
-  const QString port = text_of(program, "-COMPORT-");
+  const QString port = text_of(program, key::kPortBox);
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{"Ошибка: " + failure, port + " connection failed"}));
   QVERIFY(!state.connectstatus);
   QVERIFY(state.ser && !state.ser->isOpen());
   QVERIFY(!state.master);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
   QCOMPARE(meter.requests(), QStringList{});
 }
 
@@ -232,22 +235,22 @@ void TestConnection::lines_name_the_port_box_value_at_the_press() {
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
   choose_port(program, "/dev/ttyS7");
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines("/dev/ttyS7"));
   QVERIFY(!state.ser->isOpen());
   QCOMPARE(state.ser->settings().port, port.toStdString());
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
 
   capture.clear();
   choose_port(program, port);
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), port + " Подключено");
+  QCOMPARE(text_of(program, key::kStatusBar2), port + " Подключено");
 }
 
 void TestConnection::refresh_while_connected_leaves_the_port_alone() {
@@ -258,19 +261,19 @@ void TestConnection::refresh_while_connected_leaves_the_port_alone() {
   Program program;
   program.start_up();
   ProgramState& state = program.state();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QVERIFY(state.connectstatus);
   const ModbusMaster* master = state.master.get();
   ConsoleCapture capture;
 
-  press(program, "update");
+  press(program, key::kUpdateButton);
   QCOMPARE(capture.consoleLines(), QStringList{"update port"});
-  QCOMPARE(text_of(program, "-COMPORT-"), port);
+  QCOMPARE(text_of(program, key::kPortBox), port);
   QVERIFY(state.ser->isOpen());
   QCOMPARE(state.master.get(), master);
   QVERIFY(!state.master->isClosed());
   QVERIFY(state.connectstatus);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
   const auto read = state.master->readHoldingRegisters(1, 53, 1);
   QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
   QCOMPARE(read.value(), std::vector<std::uint16_t>{4242});
@@ -314,7 +317,7 @@ void TestConnection::line_settings_reach_the_line() {
   program.start_up();
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(meter.portPath()));
   const termios tios = line_attributes(meter.portPath());
   QCOMPARE(int(cfgetospeed(&tios)), speed);
@@ -343,17 +346,17 @@ void TestConnection::master_step_failure_is_an_error_record() {
   state.settings.mbtimeout = 0;
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{port + " connection succeeded", "Invalid argument- Code=0"}));
   QVERIFY(state.connectstatus);
   QVERIFY(state.ser->isOpen());
   QVERIFY(state.master);
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  QCOMPARE(text_of(program, key::kStatusBar), "");
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
   QVERIFY(state.master->isClosed());
 }
@@ -369,19 +372,19 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   store_settings({{"-comport-", port}, {"-mbtimeout-", 5}});
   Program program;
   program.start_up();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   ConsoleCapture capture;
 
-  press(program, "-READCOEFF_KQ-");
+  press(program, key::kReadKqButton);
   QVERIFY(meter->waitForExit(3000));
-  press(program, "-READCOEFF_KF-");
+  press(program, key::kReadKfButton);
   const QStringList gone = capture.consoleLines();
   QCOMPARE(gone.size(), 2);
   for (const QString& line : gone)
     QVERIFY2(line.startsWith("Ошибка: the port " + port + " is gone"), qPrintable(line));
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
 
   // A new meter on the same path.
@@ -390,10 +393,10 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   QFile::remove(port);
   QVERIFY(QFile::link(QFileInfo(back.portPath()).symLinkTarget(), port));
   capture.clear();
-  press(program, "-CONNECT-");
-  press(program, "-READCOEFF_KQ-");
+  press(program, key::kConnectButton);
+  press(program, key::kReadKqButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port) + QStringList{"[5700]"});
-  QCOMPARE(text_of(program, "-COEFF_KQ-"), "0.57");
+  QCOMPARE(text_of(program, key::kKqField), "0.57");
 }
 
 QTEST_MAIN(TestConnection)

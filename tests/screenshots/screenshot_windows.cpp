@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -26,6 +27,8 @@
 #include "windows/properties_dialog.h"
 #include "windows/settings_dialog.h"
 
+namespace key = element_key;
+
 namespace {
 
 struct ExpectedText {
@@ -35,16 +38,26 @@ struct ExpectedText {
 
 // The main window's texts by element key, as the Russian table gives them.
 const ExpectedText main_window_texts[] = {
-    {"update", "Обновить"},          {"-CONNECT-", "Подключить"},
-    {"-VERSION-", "Прочитать"},      {"-READFLOW-", "Прочитать"},
-    {"-READVELOCITY-", "Прочитать"}, {"-READVOLUME-", "Прочитать"},
-    {"-READCOEFF_KQ-", "Прочитать"}, {"-READCOEFF_KF-", "Прочитать"},
-    {"-READDN-", "Прочитать"},       {"-READFIELDTYPE-", "Прочитать"},
-    {"-WRITECOEFF_KQ-", "Записать"}, {"-WRITECOEFF_KF-", "Записать"},
-    {"-WRITEDN-", "Записать"},       {"-WRITEFIELDTYPE-", "Записать"},
-    {"Read All", "Прочитать все"},   {"Exit", "Выход"},
-    {"-STATUSBAR2-", "Отключено"},   {"-NAMETEXT-", " "},
-    {"-VERTEXT-", "0.0.0"},          {"-SERTEXT-", "00000"},
+    {key::kUpdateButton, "Обновить"},
+    {key::kConnectButton, "Подключить"},
+    {key::kVersionButton, "Прочитать"},
+    {key::kReadFlowButton, "Прочитать"},
+    {key::kReadVelocityButton, "Прочитать"},
+    {key::kReadVolumeButton, "Прочитать"},
+    {key::kReadKqButton, "Прочитать"},
+    {key::kReadKfButton, "Прочитать"},
+    {key::kReadDnButton, "Прочитать"},
+    {key::kReadFieldTypeButton, "Прочитать"},
+    {key::kWriteKqButton, "Записать"},
+    {key::kWriteKfButton, "Записать"},
+    {key::kWriteDnButton, "Записать"},
+    {key::kWriteFieldTypeButton, "Записать"},
+    {key::kReadAllButton, "Прочитать все"},
+    {key::kExit, "Выход"},
+    {key::kStatusBar2, "Отключено"},
+    {key::kNameText, " "},
+    {key::kVersionText, "0.0.0"},
+    {key::kSerialText, "00000"},
 };
 
 // Waits until the window is on the screen and painted.
@@ -127,9 +140,9 @@ int main(int argc, char** argv) {
   program.state().settings.logviewmode = true;
   logview(program);
   choose_port(program, meter.portPath());
-  press(program, "-CONNECT-");
-  press(program, "-VERSION-");
-  press(program, "Read All");
+  press(program, key::kConnectButton);
+  press(program, key::kVersionButton);
+  press(program, key::kReadAllButton);
   show_pending_output();
   settle(program.logwindow());
   shots.save_screen({mainwindow, program.logwindow()}, "main_window_with_log_view");

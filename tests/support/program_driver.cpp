@@ -5,8 +5,11 @@
 #include <QSettings>
 #include <QTest>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+
+namespace key = element_key;
 
 void clear_settings_store() {
   QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
@@ -22,7 +25,7 @@ void press(Program& program, const QString& key) {
 }
 
 void choose_port(Program& program, const QString& name) {
-  auto* box = element<QComboBox>(program.mainwindow(), "-COMPORT-");
+  auto* box = element<QComboBox>(program.mainwindow(), key::kPortBox);
   QVERIFY(box);
   if (box->findText(name) < 0) box->addItem(name);
   box->setCurrentText(name);

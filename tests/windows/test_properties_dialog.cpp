@@ -6,12 +6,15 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include "app/element_keys.h"
 #include "console_capture.h"
 #include "dialog_answers.h"
 #include "language_dicts.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
 #include "windows/properties_dialog.h"
+
+namespace key = element_key;
 
 class TestPropertiesDialog : public QObject {
   Q_OBJECT
@@ -34,12 +37,12 @@ void TestPropertiesDialog::shows_the_switch_as_it_is_now() {
   QStringList labels;
   answer_next_modal([&](QWidget* dialog) {
     title = dialog->windowTitle();
-    auto* box = element<QCheckBox>(dialog, "-LOGVIEWMODE-");
+    auto* box = element<QCheckBox>(dialog, key::kLogViewSwitch);
     ticked = box->isChecked();
     labels << box->text();
     for (auto* label : dialog->findChildren<QLabel*>()) labels << label->text();
-    okText = element<QPushButton>(dialog, "Ok")->text();
-    cancelText = element<QPushButton>(dialog, "Cancel")->text();
+    okText = element<QPushButton>(dialog, key::kOkButton)->text();
+    cancelText = element<QPushButton>(dialog, key::kCancelButton)->text();
     give_answer(dialog, Answer::CancelButton);
   });
   QVERIFY(!properties_window(*program));
@@ -72,7 +75,7 @@ void TestPropertiesDialog::answer() {
   auto program = start_program(startOn ? QVariantMap{{"-logviewmode-", true}} : QVariantMap{});
 
   answer_next_modal([&](QWidget* dialog) {
-    auto* box = element<QCheckBox>(dialog, "-LOGVIEWMODE-");
+    auto* box = element<QCheckBox>(dialog, key::kLogViewSwitch);
     if (box->isChecked() != tick) QTest::mouseClick(box, Qt::LeftButton);
     give_answer(dialog, answer);
   });
@@ -100,7 +103,7 @@ void TestPropertiesDialog::store_that_cannot_be_written_says_so_once() {
     Program program;
     program.start_up();
     answer_next_modal([](QWidget* dialog) {
-      element<QCheckBox>(dialog, "-LOGVIEWMODE-")->setChecked(true);
+      element<QCheckBox>(dialog, key::kLogViewSwitch)->setChecked(true);
       give_answer(dialog, Answer::OkButton);
     });
     QVERIFY(properties_window(program));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-const QString kPortBox = "-COMPORT-";
-const QString kBaudBox = "-BAUDARTE-";
-const QString kConnectButton = "-CONNECT-";
-const QString kStatusBar = "-STATUSBAR-";
-const QString kStatusBar2 = "-STATUSBAR2-";
+using element_key::kBaudBox;
+using element_key::kConnectButton;
+using element_key::kPortBox;
+using element_key::kStatusBar;
+using element_key::kStatusBar2;
 
 std::string text_of(const QVariant& value) { return value.toString().toStdString(); }
 
@@ -26,12 +27,9 @@ Status connect_port(ProgramState& state, QWidget* window, const std::string& por
                     const Event& event) {
   if (!state.ser) state.ser = std::make_unique<SerialPort>();
   const SettingsValues& s = state.settings;
-  const LineSettingsInput input{text_of(event.values.value(kBaudBox)),
-                                port,
-                                text_of(s.serstopbits),
-                                text_of(s.serbytesize),
-                                text_of(s.serparity),
-                                text_of(s.serxonxoff)};
+  const LineSettingsInput input{text_of(event.value(kBaudBox)), port,
+                                text_of(s.serstopbits),         text_of(s.serbytesize),
+                                text_of(s.serparity),           text_of(s.serxonxoff)};
   if (auto configured = state.ser->configure(input); !configured) return configured;
   if (auto opened = state.ser->open(); !opened) return opened;
   set_element_text(window, kStatusBar2, QString::fromStdString(port + " " + l()["connect"]));
@@ -107,7 +105,7 @@ void on_connect(Program& program, const Event& event) {
   QWidget* window = program.mainwindow();
   // Every line names the port box's value at the press, whatever port is
   // actually open.
-  const std::string port = text_of(event.values.value(kPortBox));
+  const std::string port = text_of(event.value(kPortBox));
   if (!state.connectstatus) {
     if (auto connected = connect_port(state, window, port, event); !connected) {
       console_error(connected.failure().text);

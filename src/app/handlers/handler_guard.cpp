@@ -1,5 +1,6 @@
 #include "app/handlers/handler_guard.h"
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "device/request_rules.h"
@@ -17,7 +18,7 @@ bool guard_passes(Program& program, GuardReport report) {
   if (connection_guard(program.state().ser.get())) return true;
   console_line("no connection");
   if (report == GuardReport::ShowDisconnect)
-    set_element_text(main_window(program), "-STATUSBAR2-", l_text("disconnect"));
+    set_element_text(main_window(program), element_key::kStatusBar2, l_text("disconnect"));
   return false;
 }
 
@@ -26,6 +27,6 @@ std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardRe
   ProgramState& state = program.state();
   // The address box's value at this pass, not the stored setting: events
   // that Read All posts each take the box as it is when they are handled.
-  const int slave = event.values.value("-MBADDRESS-").toInt();
+  const int slave = event.value(element_key::kAddressBox).toInt();
   return Meter(state.master.get(), slave, state.settings.writeenable);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
@@ -10,10 +11,12 @@
 
 namespace {
 
+namespace key = element_key;
+
 // The events Read All posts, in the order they are handled.
 constexpr std::array<const char*, 7> read_values = {
-    "-READFLOW-",     "-READVELOCITY-", "-READVOLUME-",   "-READDN-",
-    "-READCOEFF_KQ-", "-READCOEFF_KF-", "-READFIELDTYPE-"};
+    key::kReadFlowButton, key::kReadVelocityButton, key::kReadVolumeButton,   key::kReadDnButton,
+    key::kReadKqButton,   key::kReadKfButton,       key::kReadFieldTypeButton};
 
 struct Coefficient {
   const char* field;
@@ -24,8 +27,8 @@ struct Coefficient {
   bool everyFailureIsErrorNumber;
 };
 
-constexpr Coefficient kq{"-COEFF_KQ-", Parameter::Kq, "Write Kq", true};
-constexpr Coefficient kf{"-COEFF_KF-", Parameter::Kf, "Write Kf", false};
+constexpr Coefficient kq{key::kKqField, Parameter::Kq, "Write Kq", true};
+constexpr Coefficient kf{key::kKfField, Parameter::Kf, "Write Kf", false};
 
 void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
@@ -36,7 +39,7 @@ void report_write_failure(const Coefficient& c, const Failure& failure) {
 
 void confirm_write(Program& program, const char* text) {
   console_line(text);
-  set_element_text(main_window(program), "-STATUSBAR-", text);
+  set_element_text(main_window(program), key::kStatusBar, text);
 }
 
 void read_coefficient(Program& program, const Event& event, const Coefficient& c) {
@@ -51,7 +54,7 @@ void read_coefficient(Program& program, const Event& event, const Coefficient& c
 void write_coefficient(Program& program, const Event& event, const Coefficient& c) {
   auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  const QString typed = event.values.value(c.field).toString();
+  const QString typed = event.value(c.field).toString();
   console_line(typed.toStdString());
   const auto scaled = scale_coefficient(typed.toStdString());
   if (!scaled) return report_write_failure(c, scaled.failure());
@@ -80,7 +83,7 @@ void on_read_dn(Program& program, const Event& event) {
   const auto text = dn_text(value.value());
   if (!text)
     return console_error("DN с номером " + std::to_string(value.value()) + " нет в таблице");
-  set_element_text(main_window(program), "-DNTYPE-", qtext(*text));
+  set_element_text(main_window(program), key::kDnBox, qtext(*text));
 }
 
 void on_write_dn(Program& program, const Event& event) {
@@ -88,7 +91,7 @@ void on_write_dn(Program& program, const Event& event) {
   if (!meter) return;
   // Looked up before anything is sent: a text outside the table must not
   // leave the meter with a write enable and no parameter write.
-  const std::string typed = event.values.value("-DNTYPE-").toString().toStdString();
+  const std::string typed = event.value(key::kDnBox).toString().toStdString();
   const auto index = dn_index(typed);
   if (!index) return console_error("DN '" + typed + "' нет в таблице");
   const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
@@ -106,8 +109,8 @@ void on_read_field_type(Program& program, const Event& event) {
   if (!row) return;
   console_line(raw_value_line({value.value()}));
   QWidget* window = main_window(program);
-  set_element_text(window, "-FIELDTYPE-", qtext(row->name));
-  set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
+  set_element_text(window, key::kFieldTypeBox, qtext(row->name));
+  set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));
 }
 
 void on_write_field_type(Program& program, const Event& event) {
@@ -116,15 +119,15 @@ void on_write_field_type(Program& program, const Event& event) {
   QWidget* window = main_window(program);
   // The box's own position of its current text, taken before any request; a
   // typed text or an empty box has none, and then nothing is sent.
-  const int position = element_position(window, "-FIELDTYPE-");
+  const int position = element_position(window, key::kFieldTypeBox);
   const auto row = field_type_row(position);
   if (!row) return console_error("тип поля не выбран из списка");
   const auto written =
       meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(position));
   if (!written) return console_error(written.failure().text);
   console_items({"Write Field Type:", row->name, row->frequency});
-  set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
-  set_element_text(window, "-STATUSBAR-", "Write field_type");
+  set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));
+  set_element_text(window, key::kStatusBar, "Write field_type");
 }
 
 void on_read_all(Program& program, const Event&) {

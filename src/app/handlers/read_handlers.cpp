@@ -1,5 +1,6 @@
 #include "app/handlers/read_handlers.h"
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
@@ -37,25 +38,25 @@ void on_read_version(Program& program, const Event& event) {
   const auto versionText = safe_split_two_byte_int(version.value());
   if (!versionText) return log_identification_failure(program, versionText.failure());
   console_line(versionText.value());
-  set_element_text(window, "-NAMETEXT-", qtext(software_name(version.value())));
-  set_element_text(window, "-VERTEXT-", qtext(versionText.value()));
+  set_element_text(window, element_key::kNameText, qtext(software_name(version.value())));
+  set_element_text(window, element_key::kVersionText, qtext(versionText.value()));
 
   const auto serial = meter->readSerialNumber();
   if (!serial) return log_identification_failure(program, serial.failure());
   console_line(raw_value_line({serial.value()}));
-  set_element_text(window, "-SERTEXT-", QString::number(serial.value()));
+  set_element_text(window, element_key::kSerialText, QString::number(serial.value()));
 }
 
 void on_read_flow(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readFlow(), "-FLOW-", 6);
+  show_measurement(program, meter->readFlow(), element_key::kFlowField, 6);
 }
 
 void on_read_velocity(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readVelocity(), "-VELOCITY-", 4);
+  show_measurement(program, meter->readVelocity(), element_key::kVelocityField, 4);
 }
 
 void on_read_volume(Program& program, const Event& event) {
@@ -64,5 +65,6 @@ void on_read_volume(Program& program, const Event& event) {
   const auto volume = meter->readVolume();
   if (!volume) return console_error(volume.failure().text);
   console_line(number_line(volume.value()));
-  set_element_text(main_window(program), "-VOLUME-", qtext(fixed_point(volume.value(), 2)));
+  set_element_text(main_window(program), element_key::kVolumeField,
+                   qtext(fixed_point(volume.value(), 2)));
 }
