@@ -46,7 +46,7 @@ constexpr int kReadAllBytes = 4 * (8 + 9) + 4 * (8 + 7);
 bool connect_to(Program& program, const SimMeterProcess& meter) {
   choose_port(program, meter.portPath());
   press(program, key::kConnectButton);
-  return program.state().connectstatus;
+  return program.state().connectstatus();
 }
 
 void bench_read_all(int baud, int rounds) {

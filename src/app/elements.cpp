@@ -81,12 +81,6 @@ void set_element_choices(QWidget* window, const QString& key, const QStringList&
   show_in_box(combo, shown);
 }
 
-int element_position(QWidget* window, const QString& key) {
-  auto* combo = element<QComboBox>(window, key);
-  return combo ? combo->findText(combo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive)
-               : -1;
-}
-
 void warn_missing_element(const QWidget* window, const QString& key, const char* type) {
   const QString where = "window '" + window->objectName() + "'";
   if (window->findChild<QObject*>(key))

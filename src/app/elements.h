@@ -24,9 +24,6 @@ QString element_text(QWidget* window, const QString& key);
 // Replaces the choices of a combo box; the shown text is kept.
 void set_element_choices(QWidget* window, const QString& key, const QStringList& choices);
 
-// The position of a combo box's current text among its choices, or -1.
-int element_position(QWidget* window, const QString& key);
-
 // The active language table's text for a key, as a window text.
 QString l_text(const char* key);
 

@@ -8,12 +8,7 @@
 #include "app/handlers/connection.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
-#include "link/modbus_master.h"
-#include "link/serial_port.h"
 #include "windows/log_view.h"
-
-ProgramState::ProgramState() = default;
-ProgramState::~ProgramState() = default;
 
 Program::Program() = default;
 

@@ -8,27 +8,20 @@
 #include <memory>
 
 #include "app/event_queue.h"
+#include "app/port_link.h"
 #include "app/settings_store.h"
 
 class MainWindow;
-class SerialPort;
-class ModbusMaster;
-class ModbusLogger;
 
 struct ProgramState {
   SettingsValues settings;
   QStringList comlist;
   const QList<int> baudRatelist = {4800, 9600, 19200, 57600, 115200};
-  // The link: `ser` from the first connection attempt on, a new `master` at
-  // each connection; `masterEverCreated` tells "mb close" from "error mb close".
-  std::unique_ptr<SerialPort> ser;
-  bool connectstatus = false;
-  std::unique_ptr<ModbusMaster> master;
-  bool masterEverCreated = false;
-  ModbusLogger* logger = nullptr;
+  // The serial port and the latest Modbus master on it.
+  PortLink link;
 
-  ProgramState();
-  ~ProgramState();
+  // Connected: the port is open.
+  bool connectstatus() const { return link.isOpen(); }
 };
 
 class Program {

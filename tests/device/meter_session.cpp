@@ -36,7 +36,7 @@ void MeterSession::connect() {
   choose_port(program_, meter_.portPath());
   press(key::kConnectButton);
   const ProgramState& s = program_.state();
-  ready_ = s.ser && s.ser->isOpen() && s.master;
+  ready_ = s.connectstatus() && s.link.master();
   if (!ready_) whyNotReady_ = "no connection: " + console_->consoleLines().join(" | ");
 }
 

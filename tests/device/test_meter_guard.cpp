@@ -5,7 +5,7 @@
 
 #include "app/element_keys.h"
 #include "device/request_rules.h"
-#include "link/modbus_master.h"
+#include "link/serial_port.h"
 #include "meter_session.h"
 
 namespace key = element_key;
@@ -98,11 +98,15 @@ void TestMeterGuard::port_open_without_master() {
   QFETCH(QString, button);
   QFETCH(QStringList, console);
 
-  MeterSession session;
+  // As when the master could not be created at the first connection: the
+  // port is open and there is no master to use.
+  MeterSession session({}, MeterSession::Line::NotConnected);
   REQUIRE_READY(session);
-  // As when the master could not be created at connection: the port is open
-  // and there is no master to use.
-  session.state().master.reset();
+  const LineSettingsInput line{"19200", session.meter().portPath().toStdString(), "1", "8", "N",
+                               "0"};
+  const Status opened = session.state().link.connect(line);
+  QVERIFY2(opened.ok(), opened.ok() ? "" : opened.failure().text.c_str());
+  QVERIFY(!session.state().link.master());
   fill_valid_inputs(session);
   session.type(key::kStatusBar, "before");
   session.press(button);

@@ -93,24 +93,23 @@ void TestConnection::connect_disconnect_connect() {
 
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QVERIFY(state.connectstatus);
-  QVERIFY(state.ser && state.ser->isOpen());
-  QVERIFY(state.master && !state.master->isClosed());
-  QCOMPARE(state.master->responseTimeout(), std::chrono::microseconds(std::chrono::seconds(3)));
-  QCOMPARE(state.logger, &ModbusLogger::get());
-  QCOMPARE(state.logger->handlerCount(), 1);
+  QVERIFY(state.connectstatus());
+  QVERIFY(state.link.port().isOpen());
+  QVERIFY(state.link.master() && !state.link.master()->isClosed());
+  QCOMPARE(state.link.master()->responseTimeout(),
+           std::chrono::microseconds(std::chrono::seconds(3)));
+  QCOMPARE(ModbusLogger::get().handlerCount(), 1);
   QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
   QCOMPARE(text_of(program, key::kStatusBar), "Modbus connected");
   QCOMPARE(text_of(program, key::kStatusBar2), port + " Подключено");
-  const SerialPort* ser = state.ser.get();
-  const ModbusMaster* first = state.master.get();
+  const ModbusMaster* first = state.link.master();
 
   capture.clear();
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
-  QVERIFY(!state.connectstatus);
-  QVERIFY(!state.ser->isOpen());
-  QCOMPARE(state.master.get(), first);  // kept, closed
+  QVERIFY(!state.connectstatus());
+  QVERIFY(!state.link.port().isOpen());
+  QCOMPARE(state.link.master(), first);  // kept, closed
   QVERIFY(first->isClosed());
   QCOMPARE(text_of(program, key::kConnectButton), "Connect");
   QCOMPARE(text_of(program, key::kStatusBar), "");
@@ -119,15 +118,14 @@ void TestConnection::connect_disconnect_connect() {
   capture.clear();
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QCOMPARE(state.ser.get(), ser);
-  QVERIFY(state.master && state.master.get() != first);
-  QVERIFY(!state.master->isClosed());
-  QCOMPARE(state.logger->handlerCount(), 1);
+  QVERIFY(state.link.master() && state.link.master() != first);
+  QVERIFY(!state.link.master()->isClosed());
+  QCOMPARE(ModbusLogger::get().handlerCount(), 1);
   QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
 
   // The new master talks to the meter, with its trace on standard output.
   capture.clear();
-  const auto read = state.master->readHoldingRegisters(1, 53, 1);
+  const auto read = state.link.master()->readHoldingRegisters(1, 53, 1);
   QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
   QCOMPARE(capture.consoleLines(), QStringList{});
   QVERIFY(has_line_starting(capture.lines(), "[01][03][00][35][00][01]"));
@@ -162,20 +160,18 @@ void TestConnection::refused_baud_rate_then_a_valid_one() {
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{"Ошибка: " + failure, port + " connection failed"}));
-  QVERIFY(!state.connectstatus);
-  QVERIFY(state.ser && !state.ser->isOpen());
-  QVERIFY(!state.master);
+  QVERIFY(!state.connectstatus());
+  QVERIFY(!state.link.port().isOpen());
+  QVERIFY(!state.link.master());
   QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
   QCOMPARE(text_of(program, key::kStatusBar), "");
   QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
-  const SerialPort* ser = state.ser.get();
 
   capture.clear();
   type_into(program, key::kBaudBox, "57600");
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QCOMPARE(state.ser.get(), ser);
-  QCOMPARE(state.ser->settings().baudRate, 57600);
+  QCOMPARE(state.link.port().settings().baudRate, 57600);
   QCOMPARE(int(cfgetospeed(&static_cast<const termios&>(line_attributes(port)))), int(B57600));
 }
 
@@ -215,9 +211,9 @@ void TestConnection::connection_refused() {
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{"Ошибка: " + failure, port + " connection failed"}));
-  QVERIFY(!state.connectstatus);
-  QVERIFY(state.ser && !state.ser->isOpen());
-  QVERIFY(!state.master);
+  QVERIFY(!state.connectstatus());
+  QVERIFY(!state.link.port().isOpen());
+  QVERIFY(!state.link.master());
   QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
   QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
   QCOMPARE(meter.requests(), QStringList{});
@@ -242,8 +238,8 @@ void TestConnection::lines_name_the_port_box_value_at_the_press() {
   capture.clear();
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines("/dev/ttyS7"));
-  QVERIFY(!state.ser->isOpen());
-  QCOMPARE(state.ser->settings().port, port.toStdString());
+  QVERIFY(!state.link.port().isOpen());
+  QCOMPARE(state.link.port().settings().port, port.toStdString());
   QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
 
   capture.clear();
@@ -262,19 +258,19 @@ void TestConnection::refresh_while_connected_leaves_the_port_alone() {
   program.start_up();
   ProgramState& state = program.state();
   press(program, key::kConnectButton);
-  QVERIFY(state.connectstatus);
-  const ModbusMaster* master = state.master.get();
+  QVERIFY(state.connectstatus());
+  const ModbusMaster* master = state.link.master();
   ConsoleCapture capture;
 
   press(program, key::kUpdateButton);
   QCOMPARE(capture.consoleLines(), QStringList{"update port"});
   QCOMPARE(text_of(program, key::kPortBox), port);
-  QVERIFY(state.ser->isOpen());
-  QCOMPARE(state.master.get(), master);
-  QVERIFY(!state.master->isClosed());
-  QVERIFY(state.connectstatus);
+  QVERIFY(state.link.port().isOpen());
+  QCOMPARE(state.link.master(), master);
+  QVERIFY(!state.link.master()->isClosed());
+  QVERIFY(state.connectstatus());
   QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
-  const auto read = state.master->readHoldingRegisters(1, 53, 1);
+  const auto read = state.link.master()->readHoldingRegisters(1, 53, 1);
   QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
   QCOMPARE(read.value(), std::vector<std::uint16_t>{4242});
 }
@@ -327,7 +323,7 @@ void TestConnection::line_settings_reach_the_line() {
   QCOMPARE(bool(tios.c_iflag & IXOFF), flowControl);
   // A pseudo-terminal always reports 8 data bits and no parity, so these two
   // are checked where they were handed to libmodbus.
-  const LineSettings& settings = program.state().ser->settings();
+  const LineSettings& settings = program.state().link.port().settings();
   QCOMPARE(settings.dataBits, dataBits);
   QCOMPARE(QString(QChar(settings.parity)), parity);
 }
@@ -349,16 +345,16 @@ void TestConnection::master_step_failure_is_an_error_record() {
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{port + " connection succeeded", "Invalid argument- Code=0"}));
-  QVERIFY(state.connectstatus);
-  QVERIFY(state.ser->isOpen());
-  QVERIFY(state.master);
+  QVERIFY(state.connectstatus());
+  QVERIFY(state.link.port().isOpen());
+  QVERIFY(state.link.master());
   QCOMPARE(text_of(program, key::kStatusBar), "");
   QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
 
   capture.clear();
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
-  QVERIFY(state.master->isClosed());
+  QVERIFY(state.link.master()->isClosed());
 }
 
 // The meter hangs up while connected: each following request fails at once

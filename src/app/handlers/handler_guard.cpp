@@ -5,8 +5,6 @@
 #include "app/main_window.h"
 #include "device/request_rules.h"
 #include "link/console.h"
-#include "link/modbus_master.h"
-#include "link/serial_port.h"
 
 QWidget* main_window(Program& program) { return program.mainwindow(); }
 
@@ -15,7 +13,7 @@ QString qtext(std::string_view text) {
 }
 
 bool guard_passes(Program& program, GuardReport report) {
-  if (connection_guard(program.state().ser.get())) return true;
+  if (connection_guard(&program.state().link.port())) return true;
   console_line("no connection");
   if (report == GuardReport::ShowDisconnect)
     set_element_text(main_window(program), element_key::kStatusBar2, l_text("disconnect"));
@@ -28,5 +26,5 @@ std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardRe
   // The address box's value at this pass, not the stored setting: events
   // that Read All posts each take the box as it is when they are handled.
   const int slave = event.value(element_key::kAddressBox).toInt();
-  return Meter(state.master.get(), slave, state.settings.writeenable);
+  return Meter(state.link.master(), slave, state.settings.writeenable);
 }

@@ -116,17 +116,19 @@ void on_read_field_type(Program& program, const Event& event) {
 void on_write_field_type(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  QWidget* window = main_window(program);
-  // The box's own position of its current text, taken before any request; a
-  // typed text or an empty box has none, and then nothing is sent.
-  const int position = element_position(window, key::kFieldTypeBox);
-  const auto row = field_type_row(position);
-  if (!row) return console_error("тип поля не выбран из списка");
+  // The position of the box's text among the field types, looked up before
+  // any request: a typed text that is no field type's name, or an empty box,
+  // has none, and then nothing is sent.
+  const std::string typed = event.value(key::kFieldTypeBox).toString().toStdString();
+  const auto position = field_type_index(typed);
+  if (!position) return console_error("тип поля не выбран из списка");
+  const FieldTypeRow& row = field_type[static_cast<std::size_t>(*position)];
   const auto written =
-      meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(position));
+      meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(*position));
   if (!written) return console_error(written.failure().text);
-  console_items({"Write Field Type:", row->name, row->frequency});
-  set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));
+  console_items({"Write Field Type:", row.name, row.frequency});
+  QWidget* window = main_window(program);
+  set_element_text(window, key::kFieldTypeFrequency, qtext(row.frequency));
   set_element_text(window, key::kStatusBar, "Write field_type");
 }
 

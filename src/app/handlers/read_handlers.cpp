@@ -11,10 +11,7 @@ namespace {
 
 // The identification read reports to the Modbus layer's logger, not as an
 // "Ошибка: " line.
-void log_identification_failure(Program& program, const Failure& failure) {
-  ModbusLogger* logger = program.state().logger;
-  (logger ? *logger : ModbusLogger::get()).info(failure.text);
-}
+void log_identification_failure(const Failure& failure) { ModbusLogger::get().info(failure.text); }
 
 // One single-precision measurement: the number line, then the field with its
 // fixed number of decimals.
@@ -33,16 +30,16 @@ void on_read_version(Program& program, const Event& event) {
   QWidget* window = main_window(program);
 
   const auto version = meter->readVersionNumber();
-  if (!version) return log_identification_failure(program, version.failure());
+  if (!version) return log_identification_failure(version.failure());
   console_line(raw_value_line({version.value()}));
   const auto versionText = safe_split_two_byte_int(version.value());
-  if (!versionText) return log_identification_failure(program, versionText.failure());
+  if (!versionText) return log_identification_failure(versionText.failure());
   console_line(versionText.value());
   set_element_text(window, element_key::kNameText, qtext(software_name(version.value())));
   set_element_text(window, element_key::kVersionText, qtext(versionText.value()));
 
   const auto serial = meter->readSerialNumber();
-  if (!serial) return log_identification_failure(program, serial.failure());
+  if (!serial) return log_identification_failure(serial.failure());
   console_line(raw_value_line({serial.value()}));
   set_element_text(window, element_key::kSerialText, QString::number(serial.value()));
 }
