@@ -4,14 +4,11 @@
 
 #include "app/element_keys.h"
 #include "app/handlers/connection.h"
+#include "app/handlers/dialog_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
-#include "app/main_window.h"
 #include "app/warning.h"
-#include "windows/about_box.h"
 #include "windows/log_view.h"
-#include "windows/properties_dialog.h"
-#include "windows/settings_dialog.h"
 
 namespace {
 
@@ -22,16 +19,6 @@ struct Alternative {
   const char* key;
   Handler handler;
 };
-
-void on_about(Program& program, const Event&) { show_about_box(program); }
-
-void on_properties(Program& program, const Event& event) {
-  if (!properties_window(program)) return;
-  if (!program.logwindow()) logview(program);
-  if (event.window) event.window->repaint();
-}
-
-void on_settings(Program& program, const Event&) { settings_window(program); }
 
 namespace key = element_key;
 

@@ -32,6 +32,7 @@ class EventQueue {
   void post(QWidget* window, const QString& name);
   void post_window_closed(QWidget* window);
   bool empty() const { return events_.empty(); }
+  std::size_t size() const { return events_.size(); }
   std::optional<Event> take();
   // Puts an event back at the head (one taken while a handler ran).
   void push_front(Event event) { events_.push_front(std::move(event)); }

@@ -46,15 +46,17 @@ int Program::run() {
 }
 
 bool Program::dispatch_pending() {
-  if (dispatching_) return !finished_;
-  while (!finished_ && !queue_.empty())
+  // Called while a handler runs (from inside a modal dialog's own loop), it
+  // leaves the queue alone: dispatch() would only put each event back.
+  while (!dispatching_ && !finished_ && !queue_.empty())
     if (auto event = queue_.take()) dispatch(std::move(*event));
   return !finished_;
 }
 
 void Program::dispatch(Event event) {
-  // Nothing is dispatched while a handler runs, a modal dialog's own loop
-  // included: events posted meanwhile wait in the queue.
+  // A handler runs to its end before the next event is taken: an event
+  // taken while one runs, a modal dialog's own loop included, goes back to
+  // the head of the queue. After the end nothing is dispatched.
   if (dispatching_ || finished_) {
     queue_.push_front(std::move(event));
     return;

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "link/console.h"
 #include "device/register_map.h"
+#include "link/console.h"
 
 namespace {
 
@@ -83,9 +83,9 @@ QVariant read_row(const QSettings& settings, const SettingRow& row) {
       return row.defaultValue;
     case Kind::WholeNumber:
       if (auto value = as_whole_number(stored, row.min, row.max)) return *value;
-      report_fallback(row, stored,
-                      "a whole number from " + std::to_string(row.min) + " to " +
-                          std::to_string(row.max));
+      report_fallback(
+          row, stored,
+          "a whole number from " + std::to_string(row.min) + " to " + std::to_string(row.max));
       return row.defaultValue;
     case Kind::Text:
       if (!stored.isValid() || stored.isNull()) return QString();
@@ -108,6 +108,14 @@ QString store_failure_text(const QSettings& settings) {
 }  // namespace
 
 SettingsValues::SettingsValues() : writeenable(PROGRAMM_WRITE_ENABLE) {}
+
+void SettingsValues::resetFraming() {
+  const SettingsValues defaults;
+  serstopbits = defaults.serstopbits;
+  serbytesize = defaults.serbytesize;
+  serparity = defaults.serparity;
+  serxonxoff = defaults.serxonxoff;
+}
 
 SettingsStore::SettingsStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

@@ -11,7 +11,7 @@
 // The settings variables, as loaded at start-up and changed by the dialogs.
 struct SettingsValues {
   bool logviewmode = false;
-  QString comport;          // empty: no port stored
+  QString comport;             // empty: no port stored
   QString baudRate = "19200";  // a number of the baud list, or a typed text
   int mbaddress = 1;
   int mbtimeout = 5;
@@ -22,6 +22,10 @@ struct SettingsValues {
   QVariant serxonxoff = 0;
   std::uint16_t writeenable;  // the meter's write-enable code; read, never stored
   SettingsValues();
+
+  // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
+  // "N" and no software flow control.
+  void resetFraming();
 };
 
 namespace settings_key {

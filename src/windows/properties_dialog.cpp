@@ -9,13 +9,11 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
-#include "app/main_window.h"
-#include "app/program.h"
 #include "app/program_constants.h"
+#include "windows/modal.h"
 
 namespace {
 
-// The dialog only produces the switch; properties_window applies it.
 class PropertiesDialog : public QDialog {
  public:
   PropertiesDialog(bool logviewmode, QWidget* parent) : QDialog(parent) {
@@ -57,13 +55,8 @@ class PropertiesDialog : public QDialog {
 
 }  // namespace
 
-bool properties_window(Program& program) {
-  PropertiesDialog dialog(program.state().settings.logviewmode, program.mainwindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  bool& logviewmode = program.state().settings.logviewmode;
-  logviewmode = dialog.logviewmode();
-  // Stored now, not at exit; a store that refuses the write says so on the
-  // console instead of losing the switch quietly at the next start.
-  program.store().write_through(settings_key::logviewmode, logviewmode);
-  return true;
+std::optional<bool> properties_window(bool logviewmode, QWidget* parent) {
+  PropertiesDialog dialog(logviewmode, parent);
+  if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.logviewmode();
 }

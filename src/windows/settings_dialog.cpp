@@ -15,8 +15,8 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
-#include "app/program.h"
 #include "app/program_constants.h"
+#include "windows/modal.h"
 
 namespace {
 
@@ -50,17 +50,6 @@ const std::array<Switch, 3> flow_control_switches = {{
     {"Xon/Xoff", key::kXonXoffSwitch},
 }};
 
-// What the dialog starts from: the values loaded at start-up, not what the
-// main window's boxes show now.
-struct SettingsShown {
-  QStringList comlist;
-  QString comport;
-  QStringList baudRates;
-  QString baudRate;
-  int mbaddress;
-  int mbtimeout;
-};
-
 QLabel* row_label(const QString& text) {
   auto* label = new QLabel(text);
   label->setFixedWidth(chars_width(label, kLabelWidth));
@@ -88,7 +77,6 @@ QPushButton* button(const char* textKey, const char* key) {
   return pushButton;
 }
 
-// The dialog produces the timeout; settings_window applies it.
 class SettingsDialog : public QDialog {
  public:
   SettingsDialog(const SettingsShown& shown, QWidget* parent) : QDialog(parent) {
@@ -110,8 +98,10 @@ class SettingsDialog : public QDialog {
     // The dialog's own Update button is shown and does nothing: the port
     // list is refreshed from the main window only.
     column->addLayout(row({row_label(l_text("port")), port, button("update", nullptr)}));
-    column->addLayout(row({row_label(l_text("baudrate")),
-                           combo(key::kBaudBox, shown.baudRates, shown.baudRate, true)}));
+    QStringList baudRates;
+    for (int rate : shown.baudRates) baudRates << QString::number(rate);
+    column->addLayout(row(
+        {row_label(l_text("baudrate")), combo(key::kBaudBox, baudRates, shown.baudRate, true)}));
     column->addWidget(make_separator());
 
     for (const FramingBox& box : framing_boxes) {
@@ -170,23 +160,10 @@ class SettingsDialog : public QDialog {
   QSpinBox* timeout_ = nullptr;
 };
 
-SettingsShown shown_from(const ProgramState& state) {
-  SettingsShown shown{state.comlist,           state.settings.comport,   {},
-                      state.settings.baudRate, state.settings.mbaddress, state.settings.mbtimeout};
-  for (int rate : state.baudRatelist) shown.baudRates << QString::number(rate);
-  return shown;
-}
-
 }  // namespace
 
-bool settings_window(Program& program) {
-  SettingsDialog dialog(shown_from(program.state()), program.mainwindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  SettingsValues& settings = program.state().settings;
-  settings.mbtimeout = dialog.timeout();
-  settings.serstopbits = 1;
-  settings.serbytesize = 8;
-  settings.serparity = QString("N");
-  settings.serxonxoff = 0;
-  return true;
+std::optional<int> settings_window(const SettingsShown& shown, QWidget* parent) {
+  SettingsDialog dialog(shown, parent);
+  if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.timeout();
 }

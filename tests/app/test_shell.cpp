@@ -23,6 +23,7 @@
 #include "error_output_capture.h"
 #include "program_driver.h"
 #include "program_icon_png.h"
+#include "windows/modal.h"
 
 namespace key = element_key;
 
@@ -248,17 +249,16 @@ class TestShell : public QObject {
     Program program;
     program.start_up();
     QString seen;
-    QTimer::singleShot(0, [&seen] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        seen = dialog->objectName();
-        dialog->reject();
-      }
+    set_next_modal_answer([&seen](QDialog& dialog) {
+      seen = dialog.objectName();
+      dialog.reject();
     });
     ConsoleCapture console;
     program.queue().post(program.mainwindow(), name);
     program.dispatch_pending();
-    QApplication::processEvents();
     QCOMPARE(seen, opened);
+    QCOMPARE(next_modal_answer_pending(), opened.isEmpty());
+    clear_next_modal_answer();
     if (opened.isEmpty()) QCOMPARE(console.lines(), QStringList());
   }
 
@@ -332,6 +332,32 @@ class TestShell : public QObject {
     program.start_up();
     for (const QString& name : keys)
       QVERIFY2(program.mainwindow()->findChild<QWidget*>(name), qPrintable(name));
+  }
+
+  void eventsPostedWhileADialogRunsWaitForIt() {
+    // The Settings dialog's handler runs the dialog's own loop; what is
+    // posted and dispatched from inside it waits until the handler has ended.
+    Program program;
+    program.start_up();
+    ConsoleCapture console;
+    QStringList linesWhileOpen;
+    std::size_t waitingWhileOpen = 0;
+    set_next_modal_answer([&](QDialog& dialog) {
+      program.queue().post(program.mainwindow(), key::kUpdateButton);
+      program.queue().post(program.mainwindow(), key::kUpdateButton);
+      QVERIFY(program.dispatch_pending());
+      auto taken = program.queue().take();
+      QVERIFY(taken);
+      program.dispatch(std::move(*taken));
+      linesWhileOpen = console.lines();
+      waitingWhileOpen = program.queue().size();
+      dialog.reject();
+    });
+    choose_menu_entry(program, key::kSettingsEntry);
+    QCOMPARE(linesWhileOpen, QStringList());
+    QCOMPARE(waitingWhileOpen, std::size_t(2));
+    QCOMPARE(console.lines(), QStringList({"update port", "update port"}));
+    QVERIFY(program.queue().empty());
   }
 
   void postedEventsAreReadOnePerPassInOrder() {

@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 
@@ -22,10 +21,8 @@
 #include "app/program.h"
 #include "program_driver.h"
 #include "sim_meter_process.h"
-#include "windows/about_box.h"
 #include "windows/log_view.h"
-#include "windows/properties_dialog.h"
-#include "windows/settings_dialog.h"
+#include "windows/modal.h"
 
 namespace key = element_key;
 
@@ -89,19 +86,14 @@ class Shots {
 
   // Photographs the modal window that `open` shows, then closes it.
   void save_modal(const std::function<void()>& open, const QString& name) {
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [this, poll, name] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || !modal->isVisible()) return;
-      poll->stop();
-      poll->deleteLater();
-      settle(modal);
-      save_screen({modal}, name);
-      modal->close();
+    set_next_modal_answer([this, name](QDialog& modal) {
+      settle(&modal);
+      save_screen({&modal}, name);
+      modal.close();
     });
-    poll->start();
     open();
+    if (next_modal_answer_pending()) fail("no modal window for " + name);
+    clear_next_modal_answer();
   }
 
   void fail(const QString& why) {
@@ -147,8 +139,8 @@ int main(int argc, char** argv) {
   settle(program.logwindow());
   shots.save_screen({mainwindow, program.logwindow()}, "main_window_with_log_view");
 
-  shots.save_modal([&] { properties_window(program); }, "properties_dialog");
-  shots.save_modal([&] { settings_window(program); }, "settings_dialog");
-  shots.save_modal([&] { show_about_box(program); }, "about_box");
+  shots.save_modal([&] { choose_menu_entry(program, key::kPropertiesEntry); }, "properties_dialog");
+  shots.save_modal([&] { choose_menu_entry(program, key::kSettingsEntry); }, "settings_dialog");
+  shots.save_modal([&] { choose_menu_entry(program, key::kAboutEntry); }, "about_box");
   return shots.failed() ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/menus.h"
 
 namespace key = element_key;
 
@@ -22,6 +23,18 @@ void press(Program& program, const QString& key) {
   QVERIFY2(button, qPrintable("no button " + key));
   QTest::mouseClick(button, Qt::LeftButton);
   program.dispatch_pending();
+}
+
+void choose_menu_entry(Program& program, const char* entryKey) {
+  for (const MenuDef& menu : menu_def()) {
+    for (const QString& entry : menu.entries) {
+      if (!entry.contains(entryKey)) continue;
+      program.queue().post(program.mainwindow(), entry);
+      program.dispatch_pending();
+      return;
+    }
+  }
+  QFAIL(qPrintable(QString("no menu entry ") + entryKey));
 }
 
 void choose_port(Program& program, const QString& name) {

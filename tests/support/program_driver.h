@@ -14,6 +14,9 @@ void clear_settings_store();
 
 // Clicks the button with this element key in the main window and dispatches.
 void press(Program& program, const QString& key);
+// Chooses the menu-bar entry with this event key (element_key::kSettingsEntry
+// and the like) and dispatches, as the entry's action does.
+void choose_menu_entry(Program& program, const char* entryKey);
 // Picks a name in the read-only port box, as the operator would after a
 // scan that listed it (the simulated meter's pseudo-terminal never is).
 void choose_port(Program& program, const QString& name);

@@ -1,5 +1,6 @@
-// The Properties dialog: how each way of ending it changes the log-view
-// switch in memory and in the settings store.
+// The Properties dialog: what each way of ending it returns, and what the
+// program then does to the log-view switch in memory and in the settings
+// store.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -45,7 +46,8 @@ void TestPropertiesDialog::shows_the_switch_as_it_is_now() {
     cancelText = element<QPushButton>(dialog, key::kCancelButton)->text();
     give_answer(dialog, Answer::CancelButton);
   });
-  QVERIFY(!properties_window(*program));
+  choose_menu_entry(*program, key::kPropertiesEntry);
+  QVERIFY(!next_modal_answer_pending());
   QCOMPARE(title, QString("Параметры"));
   QVERIFY(!ticked);
   QCOMPARE(labels, QStringList({"Журнал обмена:", "Вкл/Выкл"}));
@@ -72,14 +74,22 @@ void TestPropertiesDialog::answer() {
   QFETCH(bool, tick);
   QFETCH(Answer, answer);
   QFETCH(bool, confirmed);
-  auto program = start_program(startOn ? QVariantMap{{"-logviewmode-", true}} : QVariantMap{});
-
-  answer_next_modal([&](QWidget* dialog) {
+  const auto operatorAnswers = [&](QWidget* dialog) {
     auto* box = element<QCheckBox>(dialog, key::kLogViewSwitch);
     if (box->isChecked() != tick) QTest::mouseClick(box, Qt::LeftButton);
     give_answer(dialog, answer);
-  });
-  QCOMPARE(properties_window(*program), confirmed);
+  };
+
+  // The dialog alone returns what was confirmed.
+  answer_next_modal(operatorAnswers);
+  QCOMPARE(properties_window(startOn, nullptr),
+           confirmed ? std::optional<bool>(tick) : std::nullopt);
+
+  // The program applies it.
+  auto program = start_program(startOn ? QVariantMap{{"-logviewmode-", true}} : QVariantMap{});
+  answer_next_modal(operatorAnswers);
+  choose_menu_entry(*program, key::kPropertiesEntry);
+  QVERIFY(!next_modal_answer_pending());
 
   const bool expected = confirmed ? tick : startOn;
   QCOMPARE(program->state().settings.logviewmode, expected);
@@ -106,7 +116,7 @@ void TestPropertiesDialog::store_that_cannot_be_written_says_so_once() {
       element<QCheckBox>(dialog, key::kLogViewSwitch)->setChecked(true);
       give_answer(dialog, Answer::OkButton);
     });
-    QVERIFY(properties_window(program));
+    choose_menu_entry(program, key::kPropertiesEntry);
     QVERIFY(program.state().settings.logviewmode);
   }
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ownPath);

@@ -1,5 +1,6 @@
-// The Settings dialog: what it shows, and what each way of ending it does to
-// the timeout, the line framing and the settings store.
+// The Settings dialog: what it shows, what each way of ending it returns, and
+// what the program then does to the timeout, the line framing and the
+// settings store.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,11 @@ struct Framing {
 Framing framing_of(const Program& program) {
   const SettingsValues& s = const_cast<Program&>(program).state().settings;
   return {s.serstopbits, s.serbytesize, s.serparity, s.serxonxoff};
+}
+
+// The dialog as the program shows it for kStored.
+SettingsShown stored_shown() {
+  return {{}, "/dev/ttyFLOW7", {4800, 9600, 19200, 57600, 115200}, "9600", 17, 3};
 }
 
 QStringList choices(QWidget* dialog, const QString& key) {
@@ -105,7 +111,8 @@ void TestSettingsDialog::shows_the_values_loaded_at_start_up() {
     headingSize = dialog->findChildren<QLabel*>().first()->font().pointSize();
     give_answer(dialog, Answer::CancelButton);
   });
-  QVERIFY(!settings_window(*program));
+  choose_menu_entry(*program, key::kSettingsEntry);
+  QVERIFY(!next_modal_answer_pending());
 
   QCOMPARE(title, QString("Настройки"));
   const ElementValues expected = {
@@ -152,14 +159,22 @@ void TestSettingsDialog::answer() {
   QFETCH(QString, focus);
   QFETCH(bool, confirmed);
   QFETCH(int, mbtimeout);
-  auto program = start_program(kStored);
-  const SettingsValues before = program->state().settings;
-
-  answer_next_modal([&](QWidget* dialog) {
+  const auto operatorAnswers = [&](QWidget* dialog) {
     edit(dialog, edits);
     give_answer(dialog, answer, focus);
-  });
-  QCOMPARE(settings_window(*program), confirmed);
+  };
+
+  // The dialog alone returns the confirmed timeout.
+  answer_next_modal(operatorAnswers);
+  QCOMPARE(settings_window(stored_shown(), nullptr),
+           confirmed ? std::optional<int>(mbtimeout) : std::nullopt);
+
+  // The program applies it.
+  auto program = start_program(kStored);
+  const SettingsValues before = program->state().settings;
+  answer_next_modal(operatorAnswers);
+  choose_menu_entry(*program, key::kSettingsEntry);
+  QVERIFY(!next_modal_answer_pending());
 
   const SettingsValues& after = program->state().settings;
   QCOMPARE(after.mbtimeout, mbtimeout);
@@ -204,8 +219,6 @@ void TestSettingsDialog::timeout_text_that_is_no_valid_value_never_reaches_the_p
   QFETCH(QString, text);
   QFETCH(Answer, answer);
   QFETCH(int, mbtimeout);
-  auto program = start_program(kStored);
-
   answer_next_modal([&](QWidget* dialog) {
     // Pasted text passes no key-by-key check.
     auto* box = element<QSpinBox>(dialog, key::kTimeoutBox);
@@ -213,8 +226,7 @@ void TestSettingsDialog::timeout_text_that_is_no_valid_value_never_reaches_the_p
     box->findChild<QLineEdit*>()->setText(text);
     give_answer(dialog, answer, key::kTimeoutBox);
   });
-  QVERIFY(settings_window(*program));
-  QCOMPARE(program->state().settings.mbtimeout, mbtimeout);
+  QCOMPARE(settings_window(stored_shown(), nullptr), std::optional<int>(mbtimeout));
 }
 
 QTEST_MAIN(TestSettingsDialog)
