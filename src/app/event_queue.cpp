@@ -1,5 +1,7 @@
 #include "app/event_queue.h"
 
+#include <QCloseEvent>
+
 #include "app/warning.h"
 
 QVariant Event::value(const QString& key) const {
@@ -25,12 +27,23 @@ std::optional<Event> EventQueue::take() {
   return event;
 }
 
+namespace {
+
+constexpr char kClosingByLoop[] = "closingByLoop";
+
+}  // namespace
+
 void close_window(QWidget* window) {
   if (!window) return;
-  window->setProperty("closingByLoop", true);
+  window->setProperty(kClosingByLoop, true);
   window->close();
 }
 
-bool closing_by_loop(const QWidget* window) {
-  return window && window->property("closingByLoop").toBool();
+void defer_close_to_loop(QWidget* window, QCloseEvent* event, EventQueue& queue) {
+  if (window->property(kClosingByLoop).toBool()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  queue.post_window_closed(window);
 }

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <QWidget>
 #include <deque>
+
+class QCloseEvent;
 #include <optional>
 
 // The values of a window's input elements by element key.
@@ -42,6 +44,11 @@ class EventQueue {
 };
 
 // Windows of the loop do not close by their close control: it posts the
-// window-closed event, and the loop closes the window with close_window().
+// window-closed event, and the loop closes the window with close_window()
+// once it has read the window's values (the main window's boxes, which
+// save_settings stores).
 void close_window(QWidget* window);
-bool closing_by_loop(const QWidget* window);
+
+// For a window's closeEvent(): accepts the close that close_window() asked
+// for, and turns any other into the window-closed event.
+void defer_close_to_loop(QWidget* window, QCloseEvent* event, EventQueue& queue);

@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <QAbstractItemView>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -190,13 +189,4 @@ QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit
   return widget;
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (closing_by_loop(this)) {
-    event->accept();
-    return;
-  }
-  // The loop closes the window when it handles this event, after it has read
-  // the boxes' values for save_settings.
-  event->ignore();
-  queue_.post_window_closed(this);
-}
+void MainWindow::closeEvent(QCloseEvent* event) { defer_close_to_loop(this, event, queue_); }

@@ -5,6 +5,7 @@
 
 #include "device/register_map.h"
 #include "link/console.h"
+#include "link/whole_number.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ std::optional<bool> as_switch(const QVariant& value) {
 }
 
 std::optional<int> as_whole_number(const QVariant& value, int min, int max) {
-  bool ok = false;
-  const int number = value.toString().trimmed().toInt(&ok);
-  if (!ok || number < min || number > max) return std::nullopt;
-  return number;
+  const auto number = whole_number(value.toString().toStdString());
+  if (!number || *number < min || *number > max) return std::nullopt;
+  return static_cast<int>(*number);
 }
 
 void report_fallback(const SettingRow& row, const QVariant& stored, const std::string& expected) {

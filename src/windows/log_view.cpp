@@ -1,6 +1,5 @@
 #include "windows/log_view.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
@@ -82,14 +81,7 @@ class LogViewWindow : public QWidget {
   ~LogViewWindow() override { StdoutTee::instance().end_capture(this); }
 
  protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (closing_by_loop(this)) {
-      event->accept();
-      return;
-    }
-    event->ignore();
-    queue_.post_window_closed(this);
-  }
+  void closeEvent(QCloseEvent* event) override { defer_close_to_loop(this, event, queue_); }
 
  private:
   EventQueue& queue_;

@@ -4,12 +4,12 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/program_constants.h"
+#include "windows/dialog_buttons.h"
 #include "windows/modal.h"
 
 namespace {
@@ -29,22 +29,9 @@ class PropertiesDialog : public QDialog {
     switchRow->addWidget(new QLabel(l_text("On/Off")));
     switchRow->addStretch(1);
 
-    auto* ok = new QPushButton(l_text("Ok"));
-    ok->setObjectName(element_key::kOkButton);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(l_text("Cancel"));
-    cancel->setObjectName(element_key::kCancelButton);
-    cancel->setAutoDefault(false);  // Enter stays with Ok wherever the focus is
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(ok);
-    buttonRow->addWidget(cancel);
-    buttonRow->addStretch(1);
-
     auto* column = new QVBoxLayout(this);
     column->addLayout(switchRow);
-    column->addLayout(buttonRow);
+    column->addLayout(ok_cancel_row(this));
   }
 
   bool logviewmode() const { return switch_->isChecked(); }

@@ -16,6 +16,7 @@
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
+#include "windows/dialog_buttons.h"
 #include "windows/modal.h"
 
 namespace {
@@ -69,12 +70,12 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
   return line;
 }
 
-QPushButton* button(const char* textKey, const char* key) {
-  auto* pushButton = new QPushButton(l_text(textKey));
-  if (key) pushButton->setObjectName(key);
-  // Only Ok takes the Enter key, wherever the focus is.
-  pushButton->setAutoDefault(false);
-  return pushButton;
+// The dialog's own Update button is shown and does nothing: the port list
+// is refreshed from the main window only. Only Ok takes the Enter key.
+QPushButton* inert_update_button() {
+  auto* button = new QPushButton(l_text("update"));
+  button->setAutoDefault(false);
+  return button;
 }
 
 class SettingsDialog : public QDialog {
@@ -95,9 +96,7 @@ class SettingsDialog : public QDialog {
     port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     port->setMinimumContentsLength(kPortWidth);
     port->setToolTip(port->currentText());  // a long device name does not fit
-    // The dialog's own Update button is shown and does nothing: the port
-    // list is refreshed from the main window only.
-    column->addLayout(row({row_label(l_text("port")), port, button("update", nullptr)}));
+    column->addLayout(row({row_label(l_text("port")), port, inert_update_button()}));
     QStringList baudRates;
     for (int rate : shown.baudRates) baudRates << QString::number(rate);
     column->addLayout(row(
@@ -134,12 +133,7 @@ class SettingsDialog : public QDialog {
     column->addLayout(row({row_label(l_text("timeout")), timeout_}));
     column->addWidget(make_separator());
 
-    auto* ok = button("Ok", key::kOkButton);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = button("Cancel", key::kCancelButton);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    column->addLayout(row({ok, cancel}));
+    column->addLayout(ok_cancel_row(this));
   }
 
   // The timeout box's value. Text typed but not yet taken (a number out of

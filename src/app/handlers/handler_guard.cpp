@@ -20,6 +20,18 @@ bool guard_passes(Program& program, GuardReport report) {
   return false;
 }
 
+std::optional<std::uint16_t> read_parameter(Program& program, const Event& event,
+                                            Parameter parameter) {
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return std::nullopt;
+  const auto value = meter->readParameter(parameter);
+  if (!value) {
+    console_error(value.failure().text);
+    return std::nullopt;
+  }
+  return value.value();
+}
+
 std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report) {
   if (!guard_passes(program, report)) return std::nullopt;
   ProgramState& state = program.state();

@@ -43,12 +43,10 @@ void confirm_write(Program& program, const char* text) {
 }
 
 void read_coefficient(Program& program, const Event& event, const Coefficient& c) {
-  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
-  if (!meter) return;
-  const auto value = meter->readParameter(c.parameter);
-  if (!value) return console_error(value.failure().text);
-  console_line(raw_value_line({value.value()}));
-  set_element_text(main_window(program), c.field, qtext(coefficient_text(value.value())));
+  const auto value = read_parameter(program, event, c.parameter);
+  if (!value) return;
+  console_line(raw_value_line({*value}));
+  set_element_text(main_window(program), c.field, qtext(coefficient_text(*value)));
 }
 
 void write_coefficient(Program& program, const Event& event, const Coefficient& c) {
@@ -75,14 +73,11 @@ void on_read_kf(Program& program, const Event& event) { read_coefficient(program
 void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kf); }
 
 void on_read_dn(Program& program, const Event& event) {
-  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
-  if (!meter) return;
-  const auto value = meter->readParameter(Parameter::Dn);
-  if (!value) return console_error(value.failure().text);
-  console_line(raw_value_line({value.value()}));
-  const auto text = dn_text(value.value());
-  if (!text)
-    return console_error("DN с номером " + std::to_string(value.value()) + " нет в таблице");
+  const auto value = read_parameter(program, event, Parameter::Dn);
+  if (!value) return;
+  console_line(raw_value_line({*value}));
+  const auto text = dn_text(*value);
+  if (!text) return console_error("DN с номером " + std::to_string(*value) + " нет в таблице");
   set_element_text(main_window(program), key::kDnBox, qtext(*text));
 }
 
@@ -100,14 +95,12 @@ void on_write_dn(Program& program, const Event& event) {
 }
 
 void on_read_field_type(Program& program, const Event& event) {
-  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
-  if (!meter) return;
-  const auto value = meter->readParameter(Parameter::FieldType);
-  if (!value) return console_error(value.failure().text);
+  const auto value = read_parameter(program, event, Parameter::FieldType);
+  if (!value) return;
   // A value past the table is passed over without a word.
-  const auto row = field_type_row(value.value());
+  const auto row = field_type_row(*value);
   if (!row) return;
-  console_line(raw_value_line({value.value()}));
+  console_line(raw_value_line({*value}));
   QWidget* window = main_window(program);
   set_element_text(window, key::kFieldTypeBox, qtext(row->name));
   set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));

@@ -13,9 +13,10 @@ namespace {
 // "Ошибка: " line.
 void log_identification_failure(const Failure& failure) { ModbusLogger::get().info(failure.text); }
 
-// One single-precision measurement: the number line, then the field with its
-// fixed number of decimals.
-void show_measurement(Program& program, const Result<float>& value, const char* field,
+// One measurement: the number line, then the field with its fixed number of
+// decimals; or the line "Ошибка: <text>", and the field keeps its contents.
+template <typename Number>
+void show_measurement(Program& program, const Result<Number>& value, const char* field,
                       int decimals) {
   if (!value) return console_error(value.failure().text);
   console_line(number_line(value.value()));
@@ -59,9 +60,5 @@ void on_read_velocity(Program& program, const Event& event) {
 void on_read_volume(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  const auto volume = meter->readVolume();
-  if (!volume) return console_error(volume.failure().text);
-  console_line(number_line(volume.value()));
-  set_element_text(main_window(program), element_key::kVolumeField,
-                   qtext(fixed_point(volume.value(), 2)));
+  show_measurement(program, meter->readVolume(), element_key::kVolumeField, 2);
 }
