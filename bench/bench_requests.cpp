@@ -20,6 +20,7 @@
 #include "app/program.h"
 #include "link/console.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 #include "sim_meter_process.h"
 #include "windows/log_view.h"
 #include "windows/stdout_tee.h"
@@ -92,8 +93,7 @@ void bench_memory(int reads) {
 // The log view open beside the main window: reads as above, then a burst of
 // console lines, and what the window's history costs in memory.
 void bench_log_view(int reads, int lines) {
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
-      .setValue("-logviewmode-", true);
+  raw_store()->setValue(settings_key::logviewmode, true);
   SimMeterProcess meter;
   Program program;
   program.start_up();

@@ -117,9 +117,12 @@ void SettingsValues::resetFraming() {
   serxonxoff = defaults.serxonxoff;
 }
 
-SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            "Korvant", "KLS Ondrix")) {}
+std::unique_ptr<QSettings> open_settings_file() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     kSettingsOrganization, kSettingsApplication);
+}
+
+SettingsStore::SettingsStore() : settings_(open_settings_file()) {}
 
 SettingsValues SettingsStore::load() {
   if (settings_->status() == QSettings::FormatError)

@@ -41,6 +41,15 @@ inline const QString serxonxoff = "-serxonxoff-";
 inline const QString writeenable = "-writeenable-";
 }  // namespace settings_key
 
+// Where the store lives: Qt makes the per-user file
+// ~/.config/Korvant/KLS Ondrix.conf of the organisation and application name.
+inline const QString kSettingsOrganization = "Korvant";
+inline const QString kSettingsApplication = "KLS Ondrix";
+
+// The per-user store file, opened for the store itself and for tests and
+// benchmarks that prepare or inspect it.
+std::unique_ptr<QSettings> open_settings_file();
+
 // What the main window delivers at exit for save_settings.
 struct ExitValues {
   QVariant comport;

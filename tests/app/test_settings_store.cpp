@@ -10,12 +10,7 @@
 #include "console_capture.h"
 #include "device/register_map.h"
 #include "program_driver.h"
-
-namespace {
-QSettings raw_store() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-}
-}  // namespace
+#include "settings_fixture.h"
 
 class TestSettingsStore : public QObject {
   Q_OBJECT
@@ -37,7 +32,7 @@ class TestSettingsStore : public QObject {
     QCOMPARE(v.serxonxoff.toInt(), 0);
     QCOMPARE(v.writeenable, PROGRAMM_WRITE_ENABLE);
     QVERIFY(console.lines().isEmpty());
-    QVERIFY(raw_store().allKeys().isEmpty());
+    QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
   void handEditedValues_data() {
@@ -46,19 +41,32 @@ class TestSettingsStore : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("timeout not a number") << "-mbtimeout-" << QVariant("abc") << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout zero") << "-mbtimeout-" << QVariant(0) << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout huge") << "-mbtimeout-" << QVariant(100000) << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout fraction") << "-mbtimeout-" << QVariant("2.5") << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout in range") << "-mbtimeout-" << QVariant(10) << "mbtimeout" << "10" << false;
-    QTest::newRow("address out of range") << "-mbaddress-" << QVariant(150) << "mbaddress" << "1" << true;
-    QTest::newRow("address stored") << "-mbaddress-" << QVariant(42) << "mbaddress" << "42" << false;
-    QTest::newRow("switch garbled") << "-logviewmode-" << QVariant("maybe") << "logviewmode" << "false" << true;
-    QTest::newRow("switch on") << "-logviewmode-" << QVariant(true) << "logviewmode" << "true" << false;
-    QTest::newRow("typed baud text kept") << "-baudRate-" << QVariant("12345abc") << "baudRate" << "12345abc" << false;
-    QTest::newRow("framing as stored") << "-serbytesize-" << QVariant("9") << "serbytesize" << "9" << false;
-    QTest::newRow("parity as stored") << "-serparity-" << QVariant("X") << "serparity" << "X" << false;
-    QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable" << "4660" << false;
+    QTest::newRow("timeout not a number") << "-mbtimeout-" << QVariant("abc") << "mbtimeout"
+                                          << "5" << true;
+    QTest::newRow("timeout zero") << "-mbtimeout-" << QVariant(0) << "mbtimeout"
+                                  << "5" << true;
+    QTest::newRow("timeout huge") << "-mbtimeout-" << QVariant(100000) << "mbtimeout"
+                                  << "5" << true;
+    QTest::newRow("timeout fraction") << "-mbtimeout-" << QVariant("2.5") << "mbtimeout"
+                                      << "5" << true;
+    QTest::newRow("timeout in range") << "-mbtimeout-" << QVariant(10) << "mbtimeout"
+                                      << "10" << false;
+    QTest::newRow("address out of range") << "-mbaddress-" << QVariant(150) << "mbaddress"
+                                          << "1" << true;
+    QTest::newRow("address stored") << "-mbaddress-" << QVariant(42) << "mbaddress"
+                                    << "42" << false;
+    QTest::newRow("switch garbled") << "-logviewmode-" << QVariant("maybe") << "logviewmode"
+                                    << "false" << true;
+    QTest::newRow("switch on") << "-logviewmode-" << QVariant(true) << "logviewmode"
+                               << "true" << false;
+    QTest::newRow("typed baud text kept") << "-baudRate-" << QVariant("12345abc") << "baudRate"
+                                          << "12345abc" << false;
+    QTest::newRow("framing as stored") << "-serbytesize-" << QVariant("9") << "serbytesize"
+                                       << "9" << false;
+    QTest::newRow("parity as stored") << "-serparity-" << QVariant("X") << "serparity"
+                                      << "X" << false;
+    QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable"
+                                           << "4660" << false;
     QTest::newRow("write enable garbled") << "-writeenable-" << QVariant(70000) << "writeenable"
                                           << QString::number(PROGRAMM_WRITE_ENABLE) << true;
   }
@@ -69,10 +77,7 @@ class TestSettingsStore : public QObject {
     QFETCH(QString, field);
     QFETCH(QString, expected);
     QFETCH(bool, reported);
-    {
-      auto s = raw_store();
-      s.setValue(key, stored);
-    }
+    raw_store()->setValue(key, stored);
     ConsoleCapture console;
     const SettingsValues v = SettingsStore().load();
     const QMap<QString, QString> fields = {
@@ -105,8 +110,8 @@ class TestSettingsStore : public QObject {
     QCOMPARE(v.mbaddress, 17);
     QCOMPARE(v.mbtimeout, 7);
     // The framing and write-enable keys are never written.
-    QVERIFY(!raw_store().contains("-serbytesize-"));
-    QVERIFY(!raw_store().contains("-writeenable-"));
+    QVERIFY(!raw_store()->contains("-serbytesize-"));
+    QVERIFY(!raw_store()->contains("-writeenable-"));
   }
 
   void missingValueStopsTheSequenceWithOneLine() {
@@ -115,7 +120,7 @@ class TestSettingsStore : public QObject {
     store.save_settings(ExitValues{QVariant(), QString("57600"), 17}, 7);
     QCOMPARE(console.lines().size(), 1);
     QVERIFY(console.lines()[0].startsWith("Ошибка: "));
-    QVERIFY(raw_store().allKeys().isEmpty());
+    QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
   void unwritableStoreGivesOneLine() {
@@ -125,7 +130,8 @@ class TestSettingsStore : public QObject {
     QFile blocker(dir.filePath("not-a-directory"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName() + "/config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       blocker.fileName() + "/config");
     {
       SettingsStore store;
       ConsoleCapture console;

@@ -23,15 +23,12 @@
 #include "error_output_capture.h"
 #include "program_driver.h"
 #include "program_icon_png.h"
+#include "settings_fixture.h"
 #include "windows/modal.h"
 
 namespace key = element_key;
 
 namespace {
-
-QSettings raw_store() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-}
 
 QAction* menu_action(MainWindow* window, const QString& text) {
   for (QAction* action : window->menuBar()->findChildren<QAction*>())
@@ -156,7 +153,7 @@ class TestShell : public QObject {
   }
 
   void storedPortOutsideTheScanIsStillTheValue() {
-    raw_store().setValue("-comport-", "/tmp/no-such-port-in-the-scan");
+    raw_store()->setValue("-comport-", "/tmp/no-such-port-in-the-scan");
     Program program;
     program.start_up();
     QCOMPARE(element_values(program.mainwindow()).value(key::kPortBox).toString(),
@@ -173,7 +170,7 @@ class TestShell : public QObject {
 
   void exitPathsStoreTheBoxes() {
     QFETCH(QString, path);
-    raw_store().setValue("-comport-", "/dev/ttyS-test");
+    raw_store()->setValue("-comport-", "/dev/ttyS-test");
     {
       Program program;
       program.start_up();
@@ -216,7 +213,7 @@ class TestShell : public QObject {
     element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(77);
     one_pass(program);
     QVERIFY(program.finished());
-    QCOMPARE(raw_store().value("-mbaddress-").toInt(), 77);
+    QCOMPARE(raw_store()->value("-mbaddress-").toInt(), 77);
   }
 
   void exitEntryTestComesBeforeDispatch() {
@@ -275,7 +272,7 @@ class TestShell : public QObject {
     QVERIFY(!program.finished());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(console.lines(), QStringList());
-    QVERIFY(raw_store().allKeys().isEmpty());
+    QVERIFY(raw_store()->allKeys().isEmpty());
     // Events that no handler takes are told to the developer, not the
     // operator; "Clear" has its handler, which empties nothing here.
     QCOMPARE(errors.lines(),

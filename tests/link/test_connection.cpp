@@ -1,24 +1,24 @@
 // The Update and Connect buttons of the real main window, against the
 // simulated meter on a pseudo-terminal.
 
-#include <fcntl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QtTest>
 
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "connection_checks.h"
 #include "console_capture.h"
+#include "line_attributes.h"
 #include "link/modbus_logger.h"
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 #include "sim_meter_process.h"
 
 namespace key = element_key;
@@ -26,24 +26,6 @@ namespace key = element_key;
 namespace {
 
 const QString kMissingPort = "/dev/flowtool-no-such-port";
-
-// Empties the test's settings store and writes these values into it.
-void store_settings(const QVariantMap& values) {
-  clear_settings_store();
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-  for (auto it = values.begin(); it != values.end(); ++it) store.setValue(it.key(), it.value());
-  store.sync();
-}
-
-termios line_attributes(const QString& path) {
-  termios tios{};
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    ::tcgetattr(fd, &tios);
-    ::close(fd);
-  }
-  return tios;
-}
 
 QStringList connected_lines(const QString& port) {
   return {port + " connection succeeded", "Modbus connected"};
@@ -158,21 +140,17 @@ void TestConnection::refused_baud_rate_then_a_valid_one() {
 
   type_into(program, key::kBaudBox, baud);
   press(program, key::kConnectButton);
-  QCOMPARE(capture.consoleLines(),
-           (QStringList{"Ошибка: " + failure, port + " connection failed"}));
-  QVERIFY(!state.connectstatus());
-  QVERIFY(!state.link.port().isOpen());
-  QVERIFY(!state.link.master());
-  QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
+  expect_connection_refused(program, capture.consoleLines(), port, failure);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(text_of(program, key::kStatusBar), "");
-  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
 
   capture.clear();
   type_into(program, key::kBaudBox, "57600");
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
   QCOMPARE(state.link.port().settings().baudRate, 57600);
-  QCOMPARE(int(cfgetospeed(&static_cast<const termios&>(line_attributes(port)))), int(B57600));
+  const termios tios = line_attributes(port.toStdString());
+  QCOMPARE(int(cfgetospeed(&tios)), int(B57600));
 }
 
 void TestConnection::connection_refused_data() {
@@ -204,18 +182,12 @@ void TestConnection::connection_refused() {
   store_settings(stored);
   Program program;
   program.start_up();
-  ProgramState& state = program.state();
   const QString port = text_of(program, key::kPortBox);
   ConsoleCapture capture;
 
   press(program, key::kConnectButton);
-  QCOMPARE(capture.consoleLines(),
-           (QStringList{"Ошибка: " + failure, port + " connection failed"}));
-  QVERIFY(!state.connectstatus());
-  QVERIFY(!state.link.port().isOpen());
-  QVERIFY(!state.link.master());
-  QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
-  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
+  expect_connection_refused(program, capture.consoleLines(), port, failure);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(meter.requests(), QStringList{});
 }
 
@@ -315,7 +287,7 @@ void TestConnection::line_settings_reach_the_line() {
 
   press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(meter.portPath()));
-  const termios tios = line_attributes(meter.portPath());
+  const termios tios = line_attributes(meter.portPath().toStdString());
   QCOMPARE(int(cfgetospeed(&tios)), speed);
   QCOMPARE(int(cfgetispeed(&tios)), speed);
   QCOMPARE(bool(tios.c_cflag & CSTOPB), twoStopBits);

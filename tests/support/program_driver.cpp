@@ -2,20 +2,23 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTest>
 
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/menus.h"
+#include "settings_fixture.h"
 
 namespace key = element_key;
 
-void clear_settings_store() {
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-  store.clear();
-  store.sync();
+void clear_settings_store() { store_settings({}); }
+
+std::unique_ptr<Program> start_program(const QVariantMap& stored) {
+  store_settings(stored);
+  auto program = std::make_unique<Program>();
+  program->start_up();
+  return program;
 }
 
 void press(Program& program, const QString& key) {

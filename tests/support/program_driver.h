@@ -4,6 +4,8 @@
 // events are then dispatched.
 
 #include <QString>
+#include <QVariantMap>
+#include <memory>
 
 #include "app/program.h"
 
@@ -11,6 +13,9 @@ class QWidget;
 
 // Empties the test's own settings store (the test's XDG_CONFIG_HOME).
 void clear_settings_store();
+
+// Empties the store, puts `stored` into it and starts the program on it.
+std::unique_ptr<Program> start_program(const QVariantMap& stored = {});
 
 // Clicks the button with this element key in the main window and dispatches.
 void press(Program& program, const QString& key);
