@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr char kTooltipFollowsText[] = "tooltipFollowsText";
+
 // The element with this key, whatever its type, or none (with a warning).
 QWidget* any_element(QWidget* window, const QString& key) { return element<QWidget>(window, key); }
 
@@ -51,6 +53,7 @@ void set_element_text(QWidget* window, const QString& key, const QString& text) 
     }
   } else if (auto* label = qobject_cast<QLabel*>(target)) {
     label->setText(text);
+    if (label->property(kTooltipFollowsText).toBool()) label->setToolTip(text);
   } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
     edit->setText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
@@ -79,6 +82,11 @@ void set_element_choices(QWidget* window, const QString& key, const QStringList&
   // The shown value stays, also when the new choices lack it (a port that is
   // not in the system's list, such as a pseudo-terminal).
   show_in_box(combo, shown);
+}
+
+void tooltip_follows_text(QLabel* label) {
+  label->setProperty(kTooltipFollowsText, true);
+  label->setToolTip(label->text());
 }
 
 void warn_missing_element(const QWidget* window, const QString& key, const char* type) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
+
 #include "app/event_queue.h"
 
 // The current values of the window's input elements: combo boxes deliver
@@ -18,11 +20,16 @@ ElementValues element_values(QWidget* window);
 
 // Sets the shown text of a label, button, line input or combo box. An
 // editable combo box shows the text as typed; a read-only one selects it.
+// A label made to by tooltip_follows_text() takes the text as its tooltip.
 void set_element_text(QWidget* window, const QString& key, const QString& text);
 QString element_text(QWidget* window, const QString& key);
 
 // Replaces the choices of a combo box; the shown text is kept.
 void set_element_choices(QWidget* window, const QString& key, const QStringList& choices);
+
+// The label shows its whole text in its tooltip from now on, also where the
+// label is too narrow for it.
+void tooltip_follows_text(QLabel* label);
 
 // The active language table's text for a key, as a window text.
 QString l_text(const char* key);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/choice_box.h"
 #include "app/element_keys.h"
@@ -71,6 +72,17 @@ QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
   return combo;
 }
 
+// The buttons of the value rows stand in one column: each row's part before
+// them is as wide as the widest (the sizes in characters stay).
+void put_buttons_in_one_column(const QList<QWidget*>& valueParts) {
+  int width = 0;
+  for (QWidget* part : valueParts) {
+    part->ensurePolished();
+    width = std::max(width, part->sizeHint().width());
+  }
+  for (QWidget* part : valueParts) part->setFixedWidth(width);
+}
+
 }  // namespace
 
 int chars_width(const QWidget* widget, int chars) {
@@ -119,17 +131,32 @@ void MainWindow::build_context_menu() {
 void MainWindow::build_rows(const MainWindowInit& init) {
   auto* central = new QWidget;
   auto* column = new QVBoxLayout(central);
+  // What stands before the buttons of each value row, in a box of its own,
+  // so that all of these boxes can be given one width.
+  QList<QWidget*> valueParts;
   for (const LayoutRow& row : main_window_layout()) {
     auto* line = new QHBoxLayout;
+    QHBoxLayout* part = line;
+    if (row.valueRow) {
+      auto* box = new QWidget;
+      part = new QHBoxLayout(box);
+      part->setContentsMargins(0, 0, 0, 0);
+      line->addWidget(box);
+      valueParts << box;
+    }
     bool stretches = false;
-    for (const ElementSpec& spec : row) {
-      QWidget* widget = build_element(spec, init);
-      line->addWidget(widget, spec.stretch ? 1 : 0);
+    for (const ElementSpec& spec : row.elements) {
+      if (spec.kind == ElementKind::Button && part != line) {
+        part->addStretch(1);
+        part = line;
+      }
+      part->addWidget(build_element(spec, init), spec.stretch ? 1 : 0);
       stretches = stretches || spec.stretch || spec.kind == ElementKind::Separator;
     }
     if (!stretches) line->addStretch(1);
     column->addLayout(line);
   }
+  put_buttons_in_one_column(valueParts);
   setCentralWidget(central);
 }
 
@@ -176,6 +203,9 @@ QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit
     case ElementKind::StatusBar: {
       auto* bar = new QLabel(initial_text(spec, init));
       bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      // A long port name does not fit status bar 2: the whole text shows in
+      // the tooltip.
+      tooltip_follows_text(bar);
       const int width = chars_width(bar, spec.width);
       if (spec.stretch)
         bar->setMinimumWidth(width);

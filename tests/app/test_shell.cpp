@@ -144,6 +144,42 @@ class TestShell : public QObject {
     QCOMPARE(bar2->frameShadow(), QFrame::Sunken);
   }
 
+  void valueRowButtonsStandInOneColumn() {
+    Program program;
+    program.start_up();
+    MainWindow* w = program.mainwindow();
+    w->show();
+    QApplication::processEvents();
+    const auto left = [w](const char* button) {
+      return element<QPushButton>(w, button)->mapTo(w, QPoint(0, 0)).x();
+    };
+    const int readColumn = left(key::kReadFlowButton);
+    for (const char* read : {key::kReadVelocityButton, key::kReadVolumeButton, key::kReadKqButton,
+                             key::kReadKfButton, key::kReadDnButton, key::kReadFieldTypeButton})
+      QVERIFY2(left(read) == readColumn, read);
+    const int writeColumn = left(key::kWriteKqButton);
+    for (const char* write : {key::kWriteKfButton, key::kWriteDnButton, key::kWriteFieldTypeButton})
+      QVERIFY2(left(write) == writeColumn, write);
+    // The sizes in characters stay: nothing before the buttons is cut.
+    for (const char* field : {key::kFlowField, key::kKqField, key::kDnBox, key::kFieldTypeBox}) {
+      auto* widget = element<QWidget>(w, field);
+      QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), field);
+      QVERIFY2(widget->mapTo(w, QPoint(widget->width(), 0)).x() < readColumn, field);
+    }
+  }
+
+  void statusBarsShowTheirWholeTextInTheTooltip() {
+    Program program;
+    program.start_up();
+    MainWindow* w = program.mainwindow();
+    QCOMPARE(element<QLabel>(w, key::kStatusBar2)->toolTip(), QString("Отключено"));
+    const QString longPort = "/tmp/a-pseudo-terminal-link-of-the-simulated-meter Подключено";
+    set_element_text(w, key::kStatusBar2, longPort);
+    QCOMPARE(element<QLabel>(w, key::kStatusBar2)->toolTip(), longPort);
+    set_element_text(w, key::kStatusBar, "Modbus connected");
+    QCOMPARE(element<QLabel>(w, key::kStatusBar)->toolTip(), QString("Modbus connected"));
+  }
+
   void iconIsA64PixelPngWithAlpha() {
     QImage image;
     QVERIFY(image.loadFromData(PROGRAMM_ICON_PNG, sizeof(PROGRAMM_ICON_PNG), "PNG"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QtTest>
 
 #include "app/element_keys.h"
@@ -84,6 +85,8 @@ void TestConnection::connect_disconnect_connect() {
   QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
   QCOMPARE(text_of(program, key::kStatusBar), "Modbus connected");
   QCOMPARE(text_of(program, key::kStatusBar2), port + " Подключено");
+  QCOMPARE(element<QLabel>(program.mainwindow(), key::kStatusBar2)->toolTip(),
+           port + " Подключено");
   const ModbusMaster* first = state.link.master();
 
   capture.clear();
