@@ -53,7 +53,7 @@ bool connect_to(Program& program, const SimMeterProcess& meter) {
 void bench_read_all(int baud, int rounds) {
   SimMeterProcess meter({"--baud", QString::number(baud)});
   Program program;
-  program.start_up();
+  program.startUp();
   if (!connect_to(program, meter)) {
     std::fprintf(stderr, "could not connect to the simulated meter\n");
     return;
@@ -65,29 +65,29 @@ void bench_read_all(int baud, int rounds) {
     press(program, key::kReadAllButton);
     ms.push_back(timer.nsecsElapsed() / 1e6);
   }
-  const double line_ms = kReadAllBytes * 10.0 * 1000.0 / baud;
+  const double lineMs = kReadAllBytes * 10.0 * 1000.0 / baud;
   std::fprintf(stderr,
                "read_all baud=%d rounds=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f line_ms=%.1f "
                "overhead_ms=%.1f\n",
                baud, rounds, median(ms), *std::min_element(ms.begin(), ms.end()),
-               *std::max_element(ms.begin(), ms.end()), line_ms, median(ms) - line_ms);
+               *std::max_element(ms.begin(), ms.end()), lineMs, median(ms) - lineMs);
 }
 
 void bench_memory(int reads) {
   SimMeterProcess meter;
   Program program;
-  program.start_up();
+  program.startUp();
   if (!connect_to(program, meter)) return;
   for (int i = 0; i < 100; ++i) press(program, key::kReadFlowButton);
   const long before = max_rss_kib();
   QElapsedTimer timer;
   timer.start();
   for (int i = 0; i < reads; ++i) press(program, key::kReadFlowButton);
-  const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
+  const double perReadMs = timer.nsecsElapsed() / 1e6 / reads;
   const long after = max_rss_kib();
   std::fprintf(stderr,
                "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
-               reads, per_read_ms, before, after, after - before);
+               reads, perReadMs, before, after, after - before);
 }
 
 // The log view open beside the main window: reads as above, then a burst of
@@ -96,7 +96,7 @@ void bench_log_view(int reads, int lines) {
   raw_store()->setValue(settings_key::logviewmode, true);
   SimMeterProcess meter;
   Program program;
-  program.start_up();
+  program.startUp();
   if (!program.logwindow() || !connect_to(program, meter)) return;
   const long before = max_rss_kib();
   QElapsedTimer timer;
@@ -107,19 +107,19 @@ void bench_log_view(int reads, int lines) {
   }
   StdoutTee::instance().drain();
   show_pending_output();
-  const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
-  const long after_reads = max_rss_kib();
+  const double perReadMs = timer.nsecsElapsed() / 1e6 / reads;
+  const long afterReads = max_rss_kib();
   timer.restart();
   for (int i = 0; i < lines; ++i) console_line("a console line of about forty characters..");
   StdoutTee::instance().drain();
   show_pending_output();
-  const double lines_ms = timer.nsecsElapsed() / 1e6;
-  const long after_lines = max_rss_kib();
+  const double linesMs = timer.nsecsElapsed() / 1e6;
+  const long afterLines = max_rss_kib();
   auto* area = program.logwindow()->findChild<QPlainTextEdit*>(key::kOutputArea);
   std::fprintf(stderr,
                "log_view reads=%d per_read_ms=%.2f rss_growth_kib=%ld | lines=%d total_ms=%.0f "
                "rss_growth_kib=%ld shown_blocks=%d\n",
-               reads, per_read_ms, after_reads - before, lines, lines_ms, after_lines - after_reads,
+               reads, perReadMs, afterReads - before, lines, linesMs, afterLines - afterReads,
                area ? area->blockCount() : -1);
 }
 

@@ -22,7 +22,7 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 19> chain = {{
+const std::array<Alternative, 19> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
@@ -51,7 +51,7 @@ bool matches(const Alternative& alt, const QString& name) {
 }  // namespace
 
 bool dispatch_to_handler(Program& program, const Event& event) {
-  for (const Alternative& alt : chain) {
+  for (const Alternative& alt : kChain) {
     if (!matches(alt, event.name)) continue;
     alt.handler(program, event);
     return true;

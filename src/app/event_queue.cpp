@@ -16,7 +16,7 @@ void EventQueue::post(QWidget* window, const QString& name) {
   events_.push_back(Event{window, name, false, {}});
 }
 
-void EventQueue::post_window_closed(QWidget* window) {
+void EventQueue::postWindowClosed(QWidget* window) {
   events_.push_back(Event{window, QString(), true, {}});
 }
 
@@ -45,5 +45,5 @@ void defer_close_to_loop(QWidget* window, QCloseEvent* event, EventQueue& queue)
     return;
   }
   event->ignore();
-  queue.post_window_closed(window);
+  queue.postWindowClosed(window);
 }

@@ -32,12 +32,12 @@ struct Event {
 class EventQueue {
  public:
   void post(QWidget* window, const QString& name);
-  void post_window_closed(QWidget* window);
+  void postWindowClosed(QWidget* window);
   bool empty() const { return events_.empty(); }
   std::size_t size() const { return events_.size(); }
   std::optional<Event> take();
   // Puts an event back at the head (one taken while a handler ran).
-  void push_front(Event event) { events_.push_front(std::move(event)); }
+  void pushFront(Event event) { events_.push_front(std::move(event)); }
 
  private:
   std::deque<Event> events_;

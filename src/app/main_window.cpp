@@ -95,12 +95,12 @@ MainWindow::MainWindow(EventQueue& queue, const MainWindowInit& init) : queue_(q
   setObjectName(window_name::kMainWindow);
   setWindowTitle(PROGRAMM_NAME);
   setWindowIcon(program_icon());
-  build_menu_bar();
-  build_rows(init);
-  build_context_menu();
+  buildMenuBar();
+  buildRows(init);
+  buildContextMenu();
 }
 
-void MainWindow::build_menu_bar() {
+void MainWindow::buildMenuBar() {
   for (const MenuDef& def : menu_def()) {
     QMenu* menu = menuBar()->addMenu(def.title);
     menu->setTearOffEnabled(false);
@@ -115,7 +115,7 @@ void MainWindow::build_menu_bar() {
   }
 }
 
-void MainWindow::build_context_menu() {
+void MainWindow::buildContextMenu() {
   QWidget* area = centralWidget();
   area->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
@@ -128,7 +128,7 @@ void MainWindow::build_context_menu() {
   });
 }
 
-void MainWindow::build_rows(const MainWindowInit& init) {
+void MainWindow::buildRows(const MainWindowInit& init) {
   auto* central = new QWidget;
   auto* column = new QVBoxLayout(central);
   // What stands before the buttons of each value row, in a box of its own,
@@ -150,7 +150,7 @@ void MainWindow::build_rows(const MainWindowInit& init) {
         part->addStretch(1);
         part = line;
       }
-      part->addWidget(build_element(spec, init), spec.stretch ? 1 : 0);
+      part->addWidget(buildElement(spec, init), spec.stretch ? 1 : 0);
       stretches = stretches || spec.stretch || spec.kind == ElementKind::Separator;
     }
     if (!stretches) line->addStretch(1);
@@ -160,7 +160,7 @@ void MainWindow::build_rows(const MainWindowInit& init) {
   setCentralWidget(central);
 }
 
-QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit& init) {
+QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit& init) {
   QWidget* widget = nullptr;
   switch (spec.kind) {
     case ElementKind::Text: {

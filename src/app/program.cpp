@@ -14,7 +14,7 @@ Program::Program() = default;
 
 Program::~Program() { delete logwindow_.data(); }
 
-void Program::start_up() {
+void Program::startUp() {
   select_language("ru");
   // The program's constants are compile-time data (app/program_constants.h,
   // device/register_map.h); so are the menu and choice tables.
@@ -45,7 +45,7 @@ int Program::run() {
   return 0;
 }
 
-bool Program::dispatch_pending() {
+bool Program::dispatchPending() {
   // Called while a handler runs (from inside a modal dialog's own loop), it
   // leaves the queue alone: dispatch() would only put each event back.
   while (!dispatching_ && !finished_ && !queue_.empty())
@@ -58,13 +58,13 @@ void Program::dispatch(Event event) {
   // taken while one runs, a modal dialog's own loop included, goes back to
   // the head of the queue. After the end nothing is dispatched.
   if (dispatching_ || finished_) {
-    queue_.push_front(std::move(event));
+    queue_.pushFront(std::move(event));
     return;
   }
   dispatching_ = true;
   event.values = element_values(event.window);
   if (event.windowClosed || event.name == element_key::kExit || event.name == element_key::kClose) {
-    close_test(event);
+    closeTest(event);
   } else if (event.name.contains(element_key::kExitEntry)) {
     // The menu bar belongs to the main window; the posted Exit closes it on
     // a later pass with the values the boxes show then.
@@ -75,7 +75,7 @@ void Program::dispatch(Event event) {
   dispatching_ = false;
 }
 
-void Program::close_test(const Event& event) {
+void Program::closeTest(const Event& event) {
   QWidget* window = event.window;
   if (!window) return;
   close_window(window);

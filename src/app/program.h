@@ -30,12 +30,12 @@ class Program {
   ~Program();
 
   // Start-up: language, settings, port scan, main window, log view.
-  void start_up();
+  void startUp();
   // Runs the loop until an exit path closes the main window.
   int run();
   // Dispatches every queued event without waiting for new ones (tests, and
   // the loop itself). Returns false once the loop has ended.
-  bool dispatch_pending();
+  bool dispatchPending();
   // One pass of the loop for an event taken from the queue.
   void dispatch(Event event);
 
@@ -45,10 +45,10 @@ class Program {
   SettingsStore& store() { return store_; }
   MainWindow* mainwindow() const { return mainwindow_.get(); }
   QWidget* logwindow() const { return logwindow_; }
-  void set_logwindow(QWidget* window) { logwindow_ = window; }
+  void setLogwindow(QWidget* window) { logwindow_ = window; }
 
  private:
-  void close_test(const Event& event);
+  void closeTest(const Event& event);
   void save_settings(const Event& event);
 
   ProgramState state_;

@@ -143,7 +143,7 @@ SettingsValues SettingsStore::load() {
   return v;
 }
 
-bool SettingsStore::write_through(const QString& key, const QVariant& value) {
+bool SettingsStore::writeThrough(const QString& key, const QVariant& value) {
   settings_->setValue(key, value);
   settings_->sync();
   if (settings_->status() == QSettings::NoError) return true;
@@ -163,6 +163,6 @@ void SettingsStore::save_settings(const ExitValues& values, int mbtimeout) {
       console_error("no value for " + key.toStdString() + " was delivered at exit");
       return;
     }
-    if (!write_through(key, value)) return;
+    if (!writeThrough(key, value)) return;
   }
 }

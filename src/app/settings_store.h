@@ -71,7 +71,7 @@ class SettingsStore {
   void save_settings(const ExitValues& values, int mbtimeout);
 
   // Writes one key through at once; false (and one console line) on failure.
-  bool write_through(const QString& key, const QVariant& value);
+  bool writeThrough(const QString& key, const QVariant& value);
 
   QString fileName() const { return settings_->fileName(); }
 

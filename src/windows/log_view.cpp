@@ -45,7 +45,7 @@ class OutputArea : public QPlainTextEdit {
             metrics.lineSpacing() * kRows + frame + margins};
   }
 
-  void append_line(const QString& line) {
+  void appendLine(const QString& line) {
     appendPlainText(line);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   }
@@ -74,11 +74,11 @@ class LogViewWindow : public QWidget {
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    StdoutTee::instance().begin_capture(
-        this, [area = area_](const QString& line) { area->append_line(line); });
+    StdoutTee::instance().beginCapture(
+        this, [area = area_](const QString& line) { area->appendLine(line); });
   }
 
-  ~LogViewWindow() override { StdoutTee::instance().end_capture(this); }
+  ~LogViewWindow() override { StdoutTee::instance().endCapture(this); }
 
  protected:
   void closeEvent(QCloseEvent* event) override { defer_close_to_loop(this, event, queue_); }
@@ -106,7 +106,7 @@ void logview(Program& program) {
   if (!program.state().settings.logviewmode) return;
   QWidget* window = logview_window(program.queue());
   place_beside(window, program.mainwindow());
-  program.set_logwindow(window);
+  program.setLogwindow(window);
 }
 
 void on_clear(Program& program, const Event& event) {

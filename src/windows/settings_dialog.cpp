@@ -35,7 +35,7 @@ struct FramingBox {
   const char* key;
   std::array<const char*, 5> choices;
 };
-const std::array<FramingBox, 3> framing_boxes = {{
+const std::array<FramingBox, 3> kFramingBoxes = {{
     {"Data Bits", key::kDataBitsBox, {"8", "7", "6", "5"}},
     {"Stop Bits", key::kStopBitsBox, {"1", "1.5", "2"}},
     {"Parity", key::kParityBox, {"None", "Odd", "Even", "Mark", "Space"}},
@@ -45,7 +45,7 @@ struct Switch {
   const char* text;
   const char* key;
 };
-const std::array<Switch, 3> flow_control_switches = {{
+const std::array<Switch, 3> kFlowControlSwitches = {{
     {"RTS/CTS", key::kRtsCtsSwitch},
     {"DSR/DTR", key::kDsrDtrSwitch},
     {"Xon/Xoff", key::kXonXoffSwitch},
@@ -103,7 +103,7 @@ class SettingsDialog : public QDialog {
         {row_label(l_text("baudrate")), combo(key::kBaudBox, baudRates, shown.baudRate, true)}));
     column->addWidget(make_separator());
 
-    for (const FramingBox& box : framing_boxes) {
+    for (const FramingBox& box : kFramingBoxes) {
       QStringList choices;
       for (const char* choice : box.choices)
         if (choice) choices << choice;
@@ -111,13 +111,13 @@ class SettingsDialog : public QDialog {
           row({row_label(box.label), combo(box.key, choices, choices.first(), true)}));
     }
     auto* switches = new QHBoxLayout;
-    for (const Switch& entry : flow_control_switches) switches->addWidget(check_box(entry));
+    for (const Switch& entry : kFlowControlSwitches) switches->addWidget(checkBox(entry));
     switches->addStretch(1);
     column->addLayout(switches);
     column->addWidget(make_separator());
 
     column->addLayout(
-        row({check_box({"RS485 Mode", key::kRs485Switch}), new QLabel("(Platform specified)")}));
+        row({checkBox({"RS485 Mode", key::kRs485Switch}), new QLabel("(Platform specified)")}));
     column->addWidget(make_separator());
 
     auto* address = new QSpinBox;
@@ -145,7 +145,7 @@ class SettingsDialog : public QDialog {
   }
 
  private:
-  static QCheckBox* check_box(const Switch& entry) {
+  static QCheckBox* checkBox(const Switch& entry) {
     auto* box = new QCheckBox(entry.text);
     box->setObjectName(entry.key);
     return box;

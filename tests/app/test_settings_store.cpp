@@ -17,7 +17,7 @@ class TestSettingsStore : public QObject {
  private slots:
   void init() { clear_settings_store(); }
 
-  void emptyStoreGivesDefaultsAndWritesNothing() {
+  void empty_store_gives_defaults_and_writes_nothing() {
     ConsoleCapture console;
     SettingsStore store;
     const SettingsValues v = store.load();
@@ -35,7 +35,7 @@ class TestSettingsStore : public QObject {
     QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
-  void handEditedValues_data() {
+  void hand_edited_values_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("field");
@@ -71,7 +71,7 @@ class TestSettingsStore : public QObject {
                                           << QString::number(PROGRAMM_WRITE_ENABLE) << true;
   }
 
-  void handEditedValues() {
+  void hand_edited_values() {
     QFETCH(QString, key);
     QFETCH(QVariant, stored);
     QFETCH(QString, field);
@@ -99,7 +99,7 @@ class TestSettingsStore : public QObject {
     }
   }
 
-  void saveStoresTheDeliveredValuesInOrder() {
+  void save_stores_the_delivered_values_in_order() {
     SettingsStore store;
     ConsoleCapture console;
     store.save_settings(ExitValues{QString("/dev/ttyUSB3"), QString("57600"), 17}, 7);
@@ -114,7 +114,7 @@ class TestSettingsStore : public QObject {
     QVERIFY(!raw_store()->contains("-writeenable-"));
   }
 
-  void missingValueStopsTheSequenceWithOneLine() {
+  void missing_value_stops_the_sequence_with_one_line() {
     SettingsStore store;
     ConsoleCapture console;
     store.save_settings(ExitValues{QVariant(), QString("57600"), 17}, 7);
@@ -123,7 +123,7 @@ class TestSettingsStore : public QObject {
     QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
-  void unwritableStoreGivesOneLine() {
+  void unwritable_store_gives_one_line() {
     // CI runs as root, so permissions refuse nothing: put the store below a
     // regular file instead.
     QTemporaryDir dir;

@@ -63,9 +63,9 @@ class TestShell : public QObject {
  private slots:
   void init() { clear_settings_store(); }
 
-  void firstStartShowsTheDefaults() {
+  void first_start_shows_the_defaults() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
     QCOMPARE(w->windowTitle(), QString("Korvant KLS Ondrix"));
     QCOMPARE(text_of(program, key::kPortBox), QString());
@@ -96,9 +96,9 @@ class TestShell : public QObject {
     QCOMPARE(values.value(key::kAddressBox).toInt(), 1);
   }
 
-  void windowElements() {
+  void window_elements() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
     auto* address = element<QSpinBox>(w, key::kAddressBox);
     QCOMPARE(address->minimum(), 1);
@@ -144,9 +144,9 @@ class TestShell : public QObject {
     QCOMPARE(bar2->frameShadow(), QFrame::Sunken);
   }
 
-  void valueRowButtonsStandInOneColumn() {
+  void value_row_buttons_stand_in_one_column() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
     w->show();
     QApplication::processEvents();
@@ -168,9 +168,9 @@ class TestShell : public QObject {
     }
   }
 
-  void statusBarsShowTheirWholeTextInTheTooltip() {
+  void status_bars_show_their_whole_text_in_the_tooltip() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
     QCOMPARE(element<QLabel>(w, key::kStatusBar2)->toolTip(), QString("Отключено"));
     const QString longPort = "/tmp/a-pseudo-terminal-link-of-the-simulated-meter Подключено";
@@ -180,7 +180,7 @@ class TestShell : public QObject {
     QCOMPARE(element<QLabel>(w, key::kStatusBar)->toolTip(), QString("Modbus connected"));
   }
 
-  void iconIsA64PixelPngWithAlpha() {
+  void icon_is_a_64_pixel_png_with_alpha() {
     QImage image;
     QVERIFY(image.loadFromData(PROGRAMM_ICON_PNG, sizeof(PROGRAMM_ICON_PNG), "PNG"));
     QCOMPARE(image.size(), QSize(64, 64));
@@ -188,15 +188,15 @@ class TestShell : public QObject {
     QVERIFY(!program_icon().isNull());
   }
 
-  void storedPortOutsideTheScanIsStillTheValue() {
+  void stored_port_outside_the_scan_is_still_the_value() {
     raw_store()->setValue("-comport-", "/tmp/no-such-port-in-the-scan");
     Program program;
-    program.start_up();
+    program.startUp();
     QCOMPARE(element_values(program.mainwindow()).value(key::kPortBox).toString(),
              QString("/tmp/no-such-port-in-the-scan"));
   }
 
-  void exitPathsStoreTheBoxes_data() {
+  void exit_paths_store_the_boxes_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("Exit button") << "button";
     QTest::newRow("menu exit entry") << "menu";
@@ -204,12 +204,12 @@ class TestShell : public QObject {
     QTest::newRow("close control") << "close";
   }
 
-  void exitPathsStoreTheBoxes() {
+  void exit_paths_store_the_boxes() {
     QFETCH(QString, path);
     raw_store()->setValue("-comport-", "/dev/ttyS-test");
     {
       Program program;
-      program.start_up();
+      program.startUp();
       program.state().settings.mbtimeout = 8;  // as a confirmed Settings dialog leaves it
       type_into(program, key::kBaudBox, "57600");
       element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(42);
@@ -218,29 +218,29 @@ class TestShell : public QObject {
         press(program, key::kExit);
       } else if (path == "menu") {
         menu_action(program.mainwindow(), "Выход")->trigger();
-        program.dispatch_pending();
+        program.dispatchPending();
       } else if (path == "context") {
         choose_context_entry(program, key::kExit);
-        program.dispatch_pending();
+        program.dispatchPending();
       } else {
         program.mainwindow()->close();
-        program.dispatch_pending();
+        program.dispatchPending();
       }
       QVERIFY(program.finished());
       QVERIFY(!program.mainwindow()->isVisible());
       QCOMPARE(console.lines(), QStringList());
     }
     Program next;
-    next.start_up();
+    next.startUp();
     QCOMPARE(text_of(next, key::kPortBox), QString("/dev/ttyS-test"));
     QCOMPARE(text_of(next, key::kBaudBox), QString("57600"));
     QCOMPARE(element<QSpinBox>(next.mainwindow(), key::kAddressBox)->value(), 42);
     QCOMPARE(next.state().settings.mbtimeout, 8);
   }
 
-  void menuExitTakesEffectOnTheNextPass() {
+  void menu_exit_takes_effect_on_the_next_pass() {
     Program program;
-    program.start_up();
+    program.startUp();
     menu_action(program.mainwindow(), "Выход")->trigger();
     one_pass(program);  // only posts Exit
     QVERIFY(!program.finished());
@@ -252,10 +252,10 @@ class TestShell : public QObject {
     QCOMPARE(raw_store()->value("-mbaddress-").toInt(), 77);
   }
 
-  void exitEntryTestComesBeforeDispatch() {
+  void exit_entry_test_comes_before_dispatch() {
     // A name holding both _exit_ and a dialog's key only posts Exit.
     Program program;
-    program.start_up();
+    program.startUp();
     program.queue().post(program.mainwindow(), "x::_exit__key_properties_");
     one_pass(program);
     QVERIFY(!program.finished());
@@ -264,7 +264,7 @@ class TestShell : public QObject {
     QVERIFY(program.finished());
   }
 
-  void dispatchGoesToTheFirstMatchInTheChain_data() {
+  void dispatch_goes_to_the_first_match_in_the_chain_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
     QTest::newRow("about before properties")
@@ -276,11 +276,11 @@ class TestShell : public QObject {
                                                             << "";
   }
 
-  void dispatchGoesToTheFirstMatchInTheChain() {
+  void dispatch_goes_to_the_first_match_in_the_chain() {
     QFETCH(QString, name);
     QFETCH(QString, opened);
     Program program;
-    program.start_up();
+    program.startUp();
     QString seen;
     set_next_modal_answer([&seen](QDialog& dialog) {
       seen = dialog.objectName();
@@ -288,23 +288,23 @@ class TestShell : public QObject {
     });
     ConsoleCapture console;
     program.queue().post(program.mainwindow(), name);
-    program.dispatch_pending();
+    program.dispatchPending();
     QCOMPARE(seen, opened);
     QCOMPARE(next_modal_answer_pending(), opened.isEmpty());
     clear_next_modal_answer();
     if (opened.isEmpty()) QCOMPARE(console.lines(), QStringList());
   }
 
-  void unknownAndContextEventsChangeNothing() {
+  void unknown_and_context_events_change_nothing() {
     Program program;
-    program.start_up();
+    program.startUp();
     ConsoleCapture console;
     ErrorOutputCapture errors;
     choose_context_entry(program, "Paste");
     choose_context_entry(program, "About...");
     choose_context_entry(program, key::kClear);
     program.queue().post(program.mainwindow(), "no such event");
-    program.dispatch_pending();
+    program.dispatchPending();
     QVERIFY(!program.finished());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(console.lines(), QStringList());
@@ -317,9 +317,9 @@ class TestShell : public QObject {
                           "flowtool: warning: no handler takes the event 'no such event'"}));
   }
 
-  void lookupsOfKeysThatNoElementHasWarn() {
+  void lookups_of_keys_that_no_element_has_warn() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
     ConsoleCapture console;
     ErrorOutputCapture errors;
@@ -350,7 +350,7 @@ class TestShell : public QObject {
     QCOMPARE(console.lines(), QStringList());
   }
 
-  void mainWindowHasEveryElementKeyAsSpelled() {
+  void main_window_has_every_element_key_as_spelled() {
     // Spelled out rather than taken from element_key: events, stored settings
     // and the tests of the windows depend on these exact texts.
     const QStringList keys = {
@@ -362,23 +362,23 @@ class TestShell : public QObject {
         "-FIELDTYPE_HZ-",  "-READFIELDTYPE-", "-WRITEFIELDTYPE-", "Read All",   "Exit",
         "-STATUSBAR-",     "-STATUSBAR2-"};
     Program program;
-    program.start_up();
+    program.startUp();
     for (const QString& name : keys)
       QVERIFY2(program.mainwindow()->findChild<QWidget*>(name), qPrintable(name));
   }
 
-  void eventsPostedWhileADialogRunsWaitForIt() {
+  void events_posted_while_a_dialog_runs_wait_for_it() {
     // The Settings dialog's handler runs the dialog's own loop; what is
     // posted and dispatched from inside it waits until the handler has ended.
     Program program;
-    program.start_up();
+    program.startUp();
     ConsoleCapture console;
     QStringList linesWhileOpen;
     std::size_t waitingWhileOpen = 0;
     set_next_modal_answer([&](QDialog& dialog) {
       program.queue().post(program.mainwindow(), key::kUpdateButton);
       program.queue().post(program.mainwindow(), key::kUpdateButton);
-      QVERIFY(program.dispatch_pending());
+      QVERIFY(program.dispatchPending());
       auto taken = program.queue().take();
       QVERIFY(taken);
       program.dispatch(std::move(*taken));
@@ -393,11 +393,11 @@ class TestShell : public QObject {
     QVERIFY(program.queue().empty());
   }
 
-  void postedEventsAreReadOnePerPassInOrder() {
+  void posted_events_are_read_one_per_pass_in_order() {
     // Each posted event is dispatched with the values the window shows at
     // its own pass.
     Program program;
-    program.start_up();
+    program.startUp();
     program.queue().post(program.mainwindow(), "first");
     program.queue().post(program.mainwindow(), "second");
     auto* address = element<QSpinBox>(program.mainwindow(), key::kAddressBox);
@@ -411,7 +411,7 @@ class TestShell : public QObject {
     QVERIFY(program.queue().empty());
   }
 
-  void unwritableStoreAtExitStillEnds() {
+  void unwritable_store_at_exit_still_ends() {
     QTemporaryDir dir;
     QFile blocker(dir.filePath("regular-file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -420,7 +420,7 @@ class TestShell : public QObject {
                        blocker.fileName() + "/config");
     {
       Program program;
-      program.start_up();
+      program.startUp();
       ConsoleCapture console;
       press(program, key::kExit);
       QVERIFY(program.finished());

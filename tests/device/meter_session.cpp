@@ -17,7 +17,7 @@ constexpr int kTestResponseTimeout = 1;
 MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter_(meterArguments) {
   clear_settings_store();
   console_.emplace();
-  program_.start_up();
+  program_.startUp();
   program_.state().settings.mbtimeout = kTestResponseTimeout;
   if (!meter_.isRunning()) {
     whyNotReady_ = meter_.errorString();

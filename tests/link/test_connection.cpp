@@ -68,7 +68,7 @@ void TestConnection::connect_disconnect_connect() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}, {"-mbtimeout-", 3}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
   QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
@@ -137,7 +137,7 @@ void TestConnection::refused_baud_rate_then_a_valid_one() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
@@ -184,7 +184,7 @@ void TestConnection::connection_refused() {
   if (onMeter) stored["-comport-"] = meter.portPath();
   store_settings(stored);
   Program program;
-  program.start_up();
+  program.startUp();
   const QString port = text_of(program, key::kPortBox);
   ConsoleCapture capture;
 
@@ -202,7 +202,7 @@ void TestConnection::lines_name_the_port_box_value_at_the_press() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
@@ -230,7 +230,7 @@ void TestConnection::refresh_while_connected_leaves_the_port_alone() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   press(program, key::kConnectButton);
   QVERIFY(state.connectstatus());
@@ -285,7 +285,7 @@ void TestConnection::line_settings_reach_the_line() {
   stored["-comport-"] = meter.portPath();
   store_settings(stored);
   Program program;
-  program.start_up();
+  program.startUp();
   ConsoleCapture capture;
 
   press(program, key::kConnectButton);
@@ -312,7 +312,7 @@ void TestConnection::master_step_failure_is_an_error_record() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   state.settings.mbtimeout = 0;
   ConsoleCapture capture;
@@ -342,7 +342,7 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   const QString port = meter->portPath();
   store_settings({{"-comport-", port}, {"-mbtimeout-", 5}});
   Program program;
-  program.start_up();
+  program.startUp();
   press(program, key::kConnectButton);
   ConsoleCapture capture;
 

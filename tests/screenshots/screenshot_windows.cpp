@@ -34,7 +34,7 @@ struct ExpectedText {
 };
 
 // The main window's texts by element key, as the Russian table gives them.
-const ExpectedText main_window_texts[] = {
+const ExpectedText kMainWindowTexts[] = {
     {key::kUpdateButton, "Обновить"},
     {key::kConnectButton, "Подключить"},
     {key::kVersionButton, "Прочитать"},
@@ -76,7 +76,7 @@ class Shots {
   }
 
   // The screen's pixels in the rectangle the windows cover, frames included.
-  void save_screen(std::initializer_list<const QWidget*> windows, const QString& name) {
+  void saveScreen(std::initializer_list<const QWidget*> windows, const QString& name) {
     QRect area;
     for (const QWidget* window : windows) area |= window->frameGeometry();
     save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
@@ -85,10 +85,10 @@ class Shots {
   }
 
   // Photographs the modal window that `open` shows, then closes it.
-  void save_modal(const std::function<void()>& open, const QString& name) {
+  void saveModal(const std::function<void()>& open, const QString& name) {
     set_next_modal_answer([this, name](QDialog& modal) {
       settle(&modal);
-      save_screen({&modal}, name);
+      saveScreen({&modal}, name);
       modal.close();
     });
     open();
@@ -115,15 +115,15 @@ int main(int argc, char** argv) {
   clear_settings_store();
 
   Program program;
-  program.start_up();
+  program.startUp();
   QWidget* mainwindow = program.mainwindow();
-  for (const ExpectedText& expected : main_window_texts) {
+  for (const ExpectedText& expected : kMainWindowTexts) {
     const QString shown = element_text(mainwindow, expected.key);
     if (shown != QString::fromUtf8(expected.text))
       shots.fail(QString("%1 shows '%2', not '%3'").arg(expected.key, shown, expected.text));
   }
   settle(mainwindow);
-  shots.save_screen({mainwindow}, "main_window");
+  shots.saveScreen({mainwindow}, "main_window");
 
   // The log view beside the main window while the tool talks to the
   // simulated meter: connect, identification, then Read All.
@@ -137,10 +137,10 @@ int main(int argc, char** argv) {
   press(program, key::kReadAllButton);
   show_pending_output();
   settle(program.logwindow());
-  shots.save_screen({mainwindow, program.logwindow()}, "main_window_with_log_view");
+  shots.saveScreen({mainwindow, program.logwindow()}, "main_window_with_log_view");
 
-  shots.save_modal([&] { choose_menu_entry(program, key::kPropertiesEntry); }, "properties_dialog");
-  shots.save_modal([&] { choose_menu_entry(program, key::kSettingsEntry); }, "settings_dialog");
-  shots.save_modal([&] { choose_menu_entry(program, key::kAboutEntry); }, "about_box");
+  shots.saveModal([&] { choose_menu_entry(program, key::kPropertiesEntry); }, "properties_dialog");
+  shots.saveModal([&] { choose_menu_entry(program, key::kSettingsEntry); }, "settings_dialog");
+  shots.saveModal([&] { choose_menu_entry(program, key::kAboutEntry); }, "about_box");
   return shots.failed() ? 1 : 0;
 }

@@ -17,7 +17,7 @@ void clear_settings_store() { store_settings({}); }
 std::unique_ptr<Program> start_program(const QVariantMap& stored) {
   store_settings(stored);
   auto program = std::make_unique<Program>();
-  program->start_up();
+  program->startUp();
   return program;
 }
 
@@ -25,7 +25,7 @@ void press(Program& program, const QString& key) {
   auto* button = element<QPushButton>(program.mainwindow(), key);
   QVERIFY2(button, qPrintable("no button " + key));
   QTest::mouseClick(button, Qt::LeftButton);
-  program.dispatch_pending();
+  program.dispatchPending();
 }
 
 void choose_menu_entry(Program& program, const char* entryKey) {
@@ -33,7 +33,7 @@ void choose_menu_entry(Program& program, const char* entryKey) {
     for (const QString& entry : menu.entries) {
       if (!entry.contains(entryKey)) continue;
       program.queue().post(program.mainwindow(), entry);
-      program.dispatch_pending();
+      program.dispatchPending();
       return;
     }
   }

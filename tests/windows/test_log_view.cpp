@@ -50,7 +50,7 @@ void confirm_properties(Program& program, bool logviewmode) {
     QTest::mouseClick(element<QPushButton>(dialog, key::kOkButton), Qt::LeftButton);
   });
   program.queue().post(program.mainwindow(), "Параметры::_key_properties_");
-  program.dispatch_pending();
+  program.dispatchPending();
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void TestLogView::clear() {
     QTest::mouseClick(element<QPushButton>(logwindow, key::kClear), Qt::LeftButton);
   else
     program->queue().post(program->mainwindow(), key::kClear);
-  program->dispatch_pending();
+  program->dispatchPending();
 
   QCOMPARE(shown_lines(logwindow), cleared ? QStringList() : QStringList("a line to clear"));
   QCOMPARE(program->logwindow(), logwindow);
@@ -174,7 +174,7 @@ void TestLogView::closing_forgets_the_window_and_the_program_goes_on() {
     logwindow->close();
   // The close control alone does not close it; the loop does.
   QVERIFY(logwindow->isVisible());
-  program->dispatch_pending();
+  program->dispatchPending();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   QVERIFY(!logwindow);

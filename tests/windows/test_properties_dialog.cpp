@@ -111,7 +111,7 @@ void TestPropertiesDialog::store_that_cannot_be_written_says_so_once() {
   ConsoleCapture console;
   {
     Program program;
-    program.start_up();
+    program.startUp();
     answer_next_modal([](QWidget* dialog) {
       element<QCheckBox>(dialog, key::kLogViewSwitch)->setChecked(true);
       give_answer(dialog, Answer::OkButton);

@@ -14,7 +14,7 @@ namespace {
 namespace key = element_key;
 
 // The events Read All posts, in the order they are handled.
-constexpr std::array<const char*, 7> read_values = {
+constexpr std::array<const char*, 7> kReadAllEvents = {
     key::kReadFlowButton, key::kReadVelocityButton, key::kReadVolumeButton,   key::kReadDnButton,
     key::kReadKqButton,   key::kReadKfButton,       key::kReadFieldTypeButton};
 
@@ -27,8 +27,8 @@ struct Coefficient {
   bool everyFailureIsErrorNumber;
 };
 
-constexpr Coefficient kq{key::kKqField, Parameter::Kq, "Write Kq", true};
-constexpr Coefficient kf{key::kKfField, Parameter::Kf, "Write Kf", false};
+constexpr Coefficient kKq{key::kKqField, Parameter::Kq, "Write Kq", true};
+constexpr Coefficient kKf{key::kKfField, Parameter::Kf, "Write Kf", false};
 
 void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
@@ -67,10 +67,10 @@ void write_coefficient(Program& program, const Event& event, const Coefficient& 
 
 }  // namespace
 
-void on_read_kq(Program& program, const Event& event) { read_coefficient(program, event, kq); }
-void on_write_kq(Program& program, const Event& event) { write_coefficient(program, event, kq); }
-void on_read_kf(Program& program, const Event& event) { read_coefficient(program, event, kf); }
-void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kf); }
+void on_read_kq(Program& program, const Event& event) { read_coefficient(program, event, kKq); }
+void on_write_kq(Program& program, const Event& event) { write_coefficient(program, event, kKq); }
+void on_read_kf(Program& program, const Event& event) { read_coefficient(program, event, kKf); }
+void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kKf); }
 
 void on_read_dn(Program& program, const Event& event) {
   const auto value = read_parameter(program, event, Parameter::Dn);
@@ -128,5 +128,5 @@ void on_write_field_type(Program& program, const Event& event) {
 void on_read_all(Program& program, const Event&) {
   if (!guard_passes(program, GuardReport::ShowDisconnect)) return;
   console_line("Read All");
-  for (const char* name : read_values) program.queue().post(main_window(program), name);
+  for (const char* name : kReadAllEvents) program.queue().post(main_window(program), name);
 }
