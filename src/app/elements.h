@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
-
 #include "app/event_queue.h"
+
+class QLabel;
 
 // The current values of the window's input elements: combo boxes deliver
 // their text, spin boxes their number, line inputs their text, check boxes
@@ -20,7 +20,7 @@ ElementValues element_values(QWidget* window);
 
 // Sets the shown text of a label, button, line input or combo box. An
 // editable combo box shows the text as typed; a read-only one selects it.
-// A label made to by tooltip_follows_text() takes the text as its tooltip.
+// A label given to tooltip_follows_text() takes the text as its tooltip too.
 void set_element_text(QWidget* window, const QString& key, const QString& text);
 QString element_text(QWidget* window, const QString& key);
 

@@ -10,9 +10,9 @@
 #include <QVariant>
 #include <QWidget>
 #include <deque>
+#include <optional>
 
 class QCloseEvent;
-#include <optional>
 
 // The values of a window's input elements by element key.
 using ElementValues = QMap<QString, QVariant>;

@@ -63,8 +63,10 @@ void Program::dispatch(Event event) {
   }
   dispatching_ = true;
   event.values = element_values(event.window);
+  // Closing comes first, then the menu's exit entry, then the handlers: a
+  // name that holds the exit entry's key only ever exits.
   if (event.windowClosed || event.name == element_key::kExit || event.name == element_key::kClose) {
-    closeTest(event);
+    closeSendingWindow(event);
   } else if (event.name.contains(element_key::kExitEntry)) {
     // The menu bar belongs to the main window; the posted Exit closes it on
     // a later pass with the values the boxes show then.
@@ -75,7 +77,9 @@ void Program::dispatch(Event event) {
   dispatching_ = false;
 }
 
-void Program::closeTest(const Event& event) {
+// The log view window is closed and forgotten; the main window is closed,
+// the settings are stored and the program ends.
+void Program::closeSendingWindow(const Event& event) {
   QWidget* window = event.window;
   if (!window) return;
   close_window(window);

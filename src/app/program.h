@@ -33,8 +33,9 @@ class Program {
   void startUp();
   // Runs the loop until an exit path closes the main window.
   int run();
-  // Dispatches every queued event without waiting for new ones (tests, and
-  // the loop itself). Returns false once the loop has ended.
+  // Dispatches every queued event without waiting for new ones, as the loop
+  // would (for tests and benchmarks that drive the program). Returns false
+  // once the program has ended.
   bool dispatchPending();
   // One pass of the loop for an event taken from the queue.
   void dispatch(Event event);
@@ -48,7 +49,7 @@ class Program {
   void setLogwindow(QWidget* window) { logwindow_ = window; }
 
  private:
-  void closeTest(const Event& event);
+  void closeSendingWindow(const Event& event);
   void save_settings(const Event& event);
 
   ProgramState state_;

@@ -58,7 +58,7 @@ class TestConnection : public QObject {
   void refresh_while_connected_leaves_the_port_alone();
   void line_settings_reach_the_line_data();
   void line_settings_reach_the_line();
-  void master_step_failure_is_an_error_record();
+  void failed_master_setup_is_an_error_record();
   void vanished_port_then_disconnect_and_connect_again();
 };
 
@@ -303,10 +303,10 @@ void TestConnection::line_settings_reach_the_line() {
   QCOMPARE(QString(QChar(settings.parity)), parity);
 }
 
-// A timeout that libmodbus refuses fails the master step after the master
+// A timeout that libmodbus refuses fails the master's set-up after the master
 // was made: the error record goes through the logger, the port stays open,
 // and the master that was made is the one the disconnect closes.
-void TestConnection::master_step_failure_is_an_error_record() {
+void TestConnection::failed_master_setup_is_an_error_record() {
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const QString port = meter.portPath();
