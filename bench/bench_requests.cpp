@@ -19,13 +19,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/element_keys.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "link/console.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 #include "sim_meter_process.h"
 #include "windows/log_view.h"
 #include "windows/stdout_tee.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -47,20 +51,20 @@ constexpr int kReadAllRequests = 8;
 
 bool connect_to(Program& program, const SimMeterProcess& meter) {
   choose_port(program, meter.portPath());
-  press(program, "-CONNECT-");
-  return program.state().connectstatus;
+  press(program, key::kConnectButton);
+  return program.state().connectstatus();
 }
 
 // The meter with line timing answers only a tool set to its own rate.
 bool connect_at(Program& program, const SimMeterProcess& meter, int baud) {
-  type_into(program, "-BAUDARTE-", QString::number(baud));
+  type_into(program, key::kBaudBox, QString::number(baud));
   return connect_to(program, meter);
 }
 
 void bench_read_all(int baud, int rounds) {
   SimMeterProcess meter({"--baud", QString::number(baud)});
   Program program;
-  program.start_up();
+  program.startUp();
   if (!connect_at(program, meter, baud)) {
     std::fprintf(stderr, "could not connect to the simulated meter\n");
     return;
@@ -69,19 +73,19 @@ void bench_read_all(int baud, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     QElapsedTimer timer;
     timer.start();
-    press(program, "Read All");
+    press(program, key::kReadAllButton);
     ms.push_back(timer.nsecsElapsed() / 1e6);
   }
   // A meter that heard fewer requests than were sent means timeouts were measured.
   if (meter.requests().size() != rounds * kReadAllRequests)
     std::fprintf(stderr, "the simulated meter heard %lld of %d requests\n",
                  static_cast<long long>(meter.requests().size()), rounds * kReadAllRequests);
-  const double line_ms = kReadAllBytes * 10.0 * 1000.0 / baud;
+  const double lineMs = kReadAllBytes * 10.0 * 1000.0 / baud;
   std::fprintf(stderr,
                "read_all baud=%d rounds=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f line_ms=%.1f "
                "overhead_ms=%.1f\n",
                baud, rounds, median(ms), *std::min_element(ms.begin(), ms.end()),
-               *std::max_element(ms.begin(), ms.end()), line_ms, median(ms) - line_ms);
+               *std::max_element(ms.begin(), ms.end()), lineMs, median(ms) - lineMs);
 }
 
 double cpu_ms() {
@@ -91,34 +95,32 @@ double cpu_ms() {
          usage.ru_stime.tv_usec / 1e3;
 }
 
-double press_ms(Program& program, const char* key) {
+double press_ms(Program& program, const QString& button) {
   QElapsedTimer timer;
   timer.start();
-  press(program, key);
+  press(program, button);
   return timer.nsecsElapsed() / 1e6;
 }
 
 // A meter that never answers: what one press and Read All cost the operator,
 // with the response timeout given in the store.
 void bench_silent_meter(int timeoutSeconds) {
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
-      .setValue("-mbtimeout-", timeoutSeconds);
+  raw_store()->setValue(settings_key::mbtimeout, timeoutSeconds);
   SimMeterProcess meter({"--silent"});
   Program program;
-  program.start_up();
+  program.startUp();
   if (!connect_to(program, meter)) return;
-  const double first = press_ms(program, "-READFLOW-");
+  const double first = press_ms(program, key::kReadFlowButton);
   QThread::msleep(static_cast<unsigned long>(timeoutSeconds) * 1000 * 2);
-  const double later = press_ms(program, "-READFLOW-");
-  const double next = press_ms(program, "-READFLOW-");
+  const double later = press_ms(program, key::kReadFlowButton);
+  const double next = press_ms(program, key::kReadFlowButton);
   QThread::msleep(static_cast<unsigned long>(timeoutSeconds) * 1000 * 2);
-  const double readAll = press_ms(program, "Read All");
+  const double readAll = press_ms(program, key::kReadAllButton);
   std::fprintf(stderr,
                "silent_meter timeout_s=%d first_press_ms=%.0f press_after_a_pause_ms=%.0f "
                "press_right_after_ms=%.0f read_all_ms=%.0f\n",
                timeoutSeconds, first, later, next, readAll);
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
-      .remove("-mbtimeout-");
+  raw_store()->remove(settings_key::mbtimeout);
 }
 
 // The meter hangs up while connected: what each later press costs, and
@@ -127,13 +129,13 @@ void bench_silent_meter(int timeoutSeconds) {
 void bench_vanished_port(int presses) {
   SimMeterProcess meter({"--hangup", "0"});
   Program program;
-  program.start_up();
+  program.startUp();
   if (!connect_to(program, meter)) return;
-  press(program, "-READFLOW-");
+  press(program, key::kReadFlowButton);
   meter.waitForExit(3000);
   std::vector<double> ms;
   const double cpuBefore = cpu_ms();
-  for (int i = 0; i < presses; ++i) ms.push_back(press_ms(program, "-READFLOW-"));
+  for (int i = 0; i < presses; ++i) ms.push_back(press_ms(program, key::kReadFlowButton));
   const double cpuPresses = cpu_ms() - cpuBefore;
   const double cpuIdleStart = cpu_ms();
   QEventLoop idle;
@@ -150,51 +152,50 @@ void bench_vanished_port(int presses) {
 void bench_memory(int reads) {
   SimMeterProcess meter;
   Program program;
-  program.start_up();
+  program.startUp();
   if (!connect_to(program, meter)) return;
-  for (int i = 0; i < 100; ++i) press(program, "-READFLOW-");
+  for (int i = 0; i < 100; ++i) press(program, key::kReadFlowButton);
   const long before = max_rss_kib();
   QElapsedTimer timer;
   timer.start();
-  for (int i = 0; i < reads; ++i) press(program, "-READFLOW-");
-  const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
+  for (int i = 0; i < reads; ++i) press(program, key::kReadFlowButton);
+  const double perReadMs = timer.nsecsElapsed() / 1e6 / reads;
   const long after = max_rss_kib();
   std::fprintf(stderr,
                "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
-               reads, per_read_ms, before, after, after - before);
+               reads, perReadMs, before, after, after - before);
 }
 
 // The log view open beside the main window: reads as above, then a burst of
 // console lines, and what the window's history costs in memory.
 void bench_log_view(int reads, int lines) {
-  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix")
-      .setValue("-logviewmode-", true);
+  raw_store()->setValue(settings_key::logviewmode, true);
   SimMeterProcess meter;
   Program program;
-  program.start_up();
+  program.startUp();
   if (!program.logwindow() || !connect_to(program, meter)) return;
   const long before = max_rss_kib();
   QElapsedTimer timer;
   timer.start();
   for (int i = 0; i < reads; ++i) {
-    press(program, "-READFLOW-");
+    press(program, key::kReadFlowButton);
     show_pending_output();
   }
   StdoutTee::instance().drain();
   show_pending_output();
-  const double per_read_ms = timer.nsecsElapsed() / 1e6 / reads;
-  const long after_reads = max_rss_kib();
+  const double perReadMs = timer.nsecsElapsed() / 1e6 / reads;
+  const long afterReads = max_rss_kib();
   timer.restart();
   for (int i = 0; i < lines; ++i) console_line("a console line of about forty characters..");
   StdoutTee::instance().drain();
   show_pending_output();
-  const double lines_ms = timer.nsecsElapsed() / 1e6;
-  const long after_lines = max_rss_kib();
+  const double linesMs = timer.nsecsElapsed() / 1e6;
+  const long afterLines = max_rss_kib();
   auto* area = program.logwindow()->findChild<QPlainTextEdit*>("-OUTPUT-");
   std::fprintf(stderr,
                "log_view reads=%d per_read_ms=%.2f rss_growth_kib=%ld | lines=%d total_ms=%.0f "
                "rss_growth_kib=%ld shown_blocks=%d\n",
-               reads, per_read_ms, after_reads - before, lines, lines_ms, after_lines - after_reads,
+               reads, perReadMs, afterReads - before, lines, linesMs, afterLines - afterReads,
                area ? area->blockCount() : -1);
 }
 

@@ -2,14 +2,13 @@
 
 #include <array>
 
-#include "app/main_window.h"
+#include "app/element_keys.h"
+#include "app/handlers/connection.h"
+#include "app/handlers/dialog_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
-#include "app/handlers/connection.h"
-#include "windows/about_box.h"
+#include "app/warning.h"
 #include "windows/log_view.h"
-#include "windows/properties_dialog.h"
-#include "windows/settings_dialog.h"
 
 namespace {
 
@@ -21,36 +20,28 @@ struct Alternative {
   Handler handler;
 };
 
-void on_about(Program& program, const Event&) { show_about_box(program); }
+namespace key = element_key;
 
-void on_properties(Program& program, const Event& event) {
-  if (!properties_window(program)) return;
-  if (!program.logwindow()) logview(program);
-  if (event.window) event.window->repaint();
-}
-
-void on_settings(Program& program, const Event&) { settings_window(program); }
-
-const std::array<Alternative, 19> chain = {{
-    {Match::Contains, "_key_about_", on_about},
-    {Match::Contains, "_key_properties_", on_properties},
-    {Match::Contains, "_key_settings_", on_settings},
-    {Match::Equals, "Clear", on_clear},
-    {Match::Equals, "update", on_update},
-    {Match::Equals, "-CONNECT-", on_connect},
-    {Match::Equals, "-VERSION-", on_read_version},
-    {Match::Equals, "-READFLOW-", on_read_flow},
-    {Match::Equals, "-READVELOCITY-", on_read_velocity},
-    {Match::Equals, "-READVOLUME-", on_read_volume},
-    {Match::Equals, "-WRITECOEFF_KQ-", on_write_kq},
-    {Match::Equals, "-READCOEFF_KQ-", on_read_kq},
-    {Match::Equals, "-WRITECOEFF_KF-", on_write_kf},
-    {Match::Equals, "-READCOEFF_KF-", on_read_kf},
-    {Match::Equals, "-WRITEFIELDTYPE-", on_write_field_type},
-    {Match::Equals, "-READFIELDTYPE-", on_read_field_type},
-    {Match::Equals, "-WRITEDN-", on_write_dn},
-    {Match::Equals, "-READDN-", on_read_dn},
-    {Match::Equals, "Read All", on_read_all},
+const std::array<Alternative, 19> kChain = {{
+    {Match::Contains, key::kAboutEntry, on_about},
+    {Match::Contains, key::kPropertiesEntry, on_properties},
+    {Match::Contains, key::kSettingsEntry, on_settings},
+    {Match::Equals, key::kClear, on_clear},
+    {Match::Equals, key::kUpdateButton, on_update},
+    {Match::Equals, key::kConnectButton, on_connect},
+    {Match::Equals, key::kVersionButton, on_read_version},
+    {Match::Equals, key::kReadFlowButton, on_read_flow},
+    {Match::Equals, key::kReadVelocityButton, on_read_velocity},
+    {Match::Equals, key::kReadVolumeButton, on_read_volume},
+    {Match::Equals, key::kWriteKqButton, on_write_kq},
+    {Match::Equals, key::kReadKqButton, on_read_kq},
+    {Match::Equals, key::kWriteKfButton, on_write_kf},
+    {Match::Equals, key::kReadKfButton, on_read_kf},
+    {Match::Equals, key::kWriteFieldTypeButton, on_write_field_type},
+    {Match::Equals, key::kReadFieldTypeButton, on_read_field_type},
+    {Match::Equals, key::kWriteDnButton, on_write_dn},
+    {Match::Equals, key::kReadDnButton, on_read_dn},
+    {Match::Equals, key::kReadAllButton, on_read_all},
 }};
 
 bool matches(const Alternative& alt, const QString& name) {
@@ -60,10 +51,13 @@ bool matches(const Alternative& alt, const QString& name) {
 }  // namespace
 
 bool dispatch_to_handler(Program& program, const Event& event) {
-  for (const Alternative& alt : chain) {
+  for (const Alternative& alt : kChain) {
     if (!matches(alt, event.name)) continue;
     alt.handler(program, event);
     return true;
   }
+  // Some events have no handler by design (the context menu's "Paste" and
+  // "About..."); a warning, so that a misspelt event name is seen.
+  warn("no handler takes the event '" + event.name + "'");
   return false;
 }

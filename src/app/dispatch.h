@@ -5,5 +5,6 @@
 
 #include "app/program.h"
 
-// Runs the handler of the first matching alternative; false when none matches.
+// Runs the handler of the first matching alternative; false, with a warning
+// on standard error, when none matches.
 bool dispatch_to_handler(Program& program, const Event& event);

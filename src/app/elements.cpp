@@ -10,7 +10,17 @@
 #include <QSpinBox>
 
 #include "app/choice_box.h"
+#include "app/warning.h"
 #include "language_dicts.h"
+
+namespace {
+
+constexpr char kTooltipFollowsText[] = "tooltipFollowsText";
+
+// The element with this key, whatever its type, or none (with a warning).
+QWidget* any_element(QWidget* window, const QString& key) { return element<QWidget>(window, key); }
+
+}  // namespace
 
 ElementValues element_values(QWidget* window) {
   ElementValues values;
@@ -33,30 +43,33 @@ ElementValues element_values(QWidget* window) {
 }
 
 void set_element_text(QWidget* window, const QString& key, const QString& text) {
-  if (auto* combo = element<QComboBox>(window, key)) {
+  QWidget* target = any_element(window, key);
+  if (auto* combo = qobject_cast<QComboBox*>(target)) {
     if (combo->isEditable()) {
       combo->setCurrentIndex(combo->findText(text));
       combo->setEditText(text);
     } else {
       combo->setCurrentText(text);
     }
-  } else if (auto* label = element<QLabel>(window, key)) {
+  } else if (auto* label = qobject_cast<QLabel*>(target)) {
     label->setText(text);
-  } else if (auto* edit = element<QLineEdit>(window, key)) {
+    if (label->property(kTooltipFollowsText).toBool()) label->setToolTip(text);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(target)) {
     edit->setText(text);
-  } else if (auto* button = element<QAbstractButton>(window, key)) {
+  } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
     button->setText(text);
-  } else if (auto* area = element<QPlainTextEdit>(window, key)) {
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(target)) {
     area->setPlainText(text);
   }
 }
 
 QString element_text(QWidget* window, const QString& key) {
-  if (auto* combo = element<QComboBox>(window, key)) return combo->currentText();
-  if (auto* label = element<QLabel>(window, key)) return label->text();
-  if (auto* edit = element<QLineEdit>(window, key)) return edit->text();
-  if (auto* button = element<QAbstractButton>(window, key)) return button->text();
-  if (auto* area = element<QPlainTextEdit>(window, key)) return area->toPlainText();
+  QWidget* source = any_element(window, key);
+  if (auto* combo = qobject_cast<QComboBox*>(source)) return combo->currentText();
+  if (auto* label = qobject_cast<QLabel*>(source)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(source)) return edit->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(source)) return button->text();
+  if (auto* area = qobject_cast<QPlainTextEdit*>(source)) return area->toPlainText();
   return {};
 }
 
@@ -71,10 +84,17 @@ void set_element_choices(QWidget* window, const QString& key, const QStringList&
   show_in_box(combo, shown);
 }
 
-int element_position(QWidget* window, const QString& key) {
-  auto* combo = element<QComboBox>(window, key);
-  return combo ? combo->findText(combo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive)
-               : -1;
+void tooltip_follows_text(QLabel* label) {
+  label->setProperty(kTooltipFollowsText, true);
+  label->setToolTip(label->text());
+}
+
+void warn_missing_element(const QWidget* window, const QString& key, const char* type) {
+  const QString where = "window '" + window->objectName() + "'";
+  if (window->findChild<QObject*>(key))
+    warn(where + " has no " + type + " with the element key '" + key + "'");
+  else
+    warn(where + " has no element with the key '" + key + "'");
 }
 
 QString l_text(const char* key) { return QString::fromStdString(l()[key]); }

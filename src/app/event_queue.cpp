@@ -1,10 +1,22 @@
 #include "app/event_queue.h"
 
+#include <QCloseEvent>
+
+#include "app/warning.h"
+
+QVariant Event::value(const QString& key) const {
+  const auto found = values.constFind(key);
+  if (found != values.constEnd()) return *found;
+  const QString sender = window ? "window '" + window->objectName() + "'" : "a closed window";
+  warn("the event '" + name + "' from " + sender + " delivered no value for '" + key + "'");
+  return {};
+}
+
 void EventQueue::post(QWidget* window, const QString& name) {
   events_.push_back(Event{window, name, false, {}});
 }
 
-void EventQueue::post_window_closed(QWidget* window) {
+void EventQueue::postWindowClosed(QWidget* window) {
   events_.push_back(Event{window, QString(), true, {}});
 }
 
@@ -15,12 +27,23 @@ std::optional<Event> EventQueue::take() {
   return event;
 }
 
+namespace {
+
+constexpr char kClosingByLoop[] = "closingByLoop";
+
+}  // namespace
+
 void close_window(QWidget* window) {
   if (!window) return;
-  window->setProperty("closingByLoop", true);
+  window->setProperty(kClosingByLoop, true);
   window->close();
 }
 
-bool closing_by_loop(const QWidget* window) {
-  return window && window->property("closingByLoop").toBool();
+void defer_close_to_loop(QWidget* window, QCloseEvent* event, EventQueue& queue) {
+  if (window->property(kClosingByLoop).toBool()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  queue.postWindowClosed(window);
 }

@@ -12,6 +12,8 @@
 #include <deque>
 #include <optional>
 
+class QCloseEvent;
+
 // The values of a window's input elements by element key.
 using ElementValues = QMap<QString, QVariant>;
 
@@ -19,23 +21,34 @@ struct Event {
   QPointer<QWidget> window;  // the sending window
   QString name;              // empty for the window-closed event
   bool windowClosed = false;
-  ElementValues values;      // read when the event is dispatched
+  ElementValues values;  // read when the event is dispatched
+
+  // The delivered value of the element with this key. A key that the
+  // sending window has no input element for gives an invalid value and a
+  // warning on standard error.
+  QVariant value(const QString& key) const;
 };
 
 class EventQueue {
  public:
   void post(QWidget* window, const QString& name);
-  void post_window_closed(QWidget* window);
+  void postWindowClosed(QWidget* window);
   bool empty() const { return events_.empty(); }
+  std::size_t size() const { return events_.size(); }
   std::optional<Event> take();
   // Puts an event back at the head (one taken while a handler ran).
-  void push_front(Event event) { events_.push_front(std::move(event)); }
+  void pushFront(Event event) { events_.push_front(std::move(event)); }
 
  private:
   std::deque<Event> events_;
 };
 
 // Windows of the loop do not close by their close control: it posts the
-// window-closed event, and the loop closes the window with close_window().
+// window-closed event, and the loop closes the window with close_window()
+// once it has read the window's values (the main window's boxes, which
+// save_settings stores).
 void close_window(QWidget* window);
-bool closing_by_loop(const QWidget* window);
+
+// For a window's closeEvent(): accepts the close that close_window() asked
+// for, and turns any other into the window-closed event.
+void defer_close_to_loop(QWidget* window, QCloseEvent* event, EventQueue& queue);

@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   Program program;
-  program.start_up();
+  program.startUp();
   return program.run();
 }

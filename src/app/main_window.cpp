@@ -1,8 +1,5 @@
-#include "app/choice_box.h"
-#include "app/elements.h"
 #include "app/main_window.h"
 
-#include <QCloseEvent>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
@@ -14,14 +11,17 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/choice_box.h"
+#include "app/element_keys.h"
+#include "app/elements.h"
 #include "app/main_window_layout.h"
 #include "app/menus.h"
 #include "app/program_constants.h"
 #include "device/choice_tables.h"
 
 namespace {
-
 
 QStringList choices_of(Choices choices, const MainWindowInit& init) {
   QStringList list;
@@ -47,8 +47,8 @@ QStringList choices_of(Choices choices, const MainWindowInit& init) {
 
 QString initial_text(const ElementSpec& spec, const MainWindowInit& init) {
   const QString key = spec.key ? spec.key : "";
-  if (key == "-COMPORT-") return init.comport;
-  if (key == "-BAUDARTE-") return init.baudRate;
+  if (key == element_key::kPortBox) return init.comport;
+  if (key == element_key::kBaudBox) return init.baudRate;
   if (spec.textKey) return l_text(spec.textKey);
   return spec.literal ? QString::fromUtf8(spec.literal) : QString();
 }
@@ -72,6 +72,17 @@ QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
   return combo;
 }
 
+// The buttons of the value rows stand in one column: each row's part before
+// them is as wide as the widest (the sizes in characters stay).
+void put_buttons_in_one_column(const QList<QWidget*>& valueParts) {
+  int width = 0;
+  for (QWidget* part : valueParts) {
+    part->ensurePolished();
+    width = std::max(width, part->sizeHint().width());
+  }
+  for (QWidget* part : valueParts) part->setFixedWidth(width);
+}
+
 }  // namespace
 
 int chars_width(const QWidget* widget, int chars) {
@@ -81,15 +92,15 @@ int chars_width(const QWidget* widget, int chars) {
 }
 
 MainWindow::MainWindow(EventQueue& queue, const MainWindowInit& init) : queue_(queue) {
-  setObjectName("mainwindow");
+  setObjectName(window_name::kMainWindow);
   setWindowTitle(PROGRAMM_NAME);
   setWindowIcon(program_icon());
-  build_menu_bar();
-  build_rows(init);
-  build_context_menu();
+  buildMenuBar();
+  buildRows(init);
+  buildContextMenu();
 }
 
-void MainWindow::build_menu_bar() {
+void MainWindow::buildMenuBar() {
   for (const MenuDef& def : menu_def()) {
     QMenu* menu = menuBar()->addMenu(def.title);
     menu->setTearOffEnabled(false);
@@ -104,12 +115,12 @@ void MainWindow::build_menu_bar() {
   }
 }
 
-void MainWindow::build_context_menu() {
+void MainWindow::buildContextMenu() {
   QWidget* area = centralWidget();
   area->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
     QMenu menu(this);
-    menu.setObjectName("right_click_menu");
+    menu.setObjectName(window_name::kContextMenu);
     for (const QString& entry : right_click_menu())
       connect(menu.addAction(entry), &QAction::triggered, this,
               [this, entry] { queue_.post(this, entry); });
@@ -117,24 +128,39 @@ void MainWindow::build_context_menu() {
   });
 }
 
-void MainWindow::build_rows(const MainWindowInit& init) {
+void MainWindow::buildRows(const MainWindowInit& init) {
   auto* central = new QWidget;
   auto* column = new QVBoxLayout(central);
+  // What stands before the buttons of each value row, in a box of its own,
+  // so that all of these boxes can be given one width.
+  QList<QWidget*> valueParts;
   for (const LayoutRow& row : main_window_layout()) {
     auto* line = new QHBoxLayout;
+    QHBoxLayout* part = line;
+    if (row.valueRow) {
+      auto* box = new QWidget;
+      part = new QHBoxLayout(box);
+      part->setContentsMargins(0, 0, 0, 0);
+      line->addWidget(box);
+      valueParts << box;
+    }
     bool stretches = false;
-    for (const ElementSpec& spec : row) {
-      QWidget* widget = build_element(spec, init);
-      line->addWidget(widget, spec.stretch ? 1 : 0);
+    for (const ElementSpec& spec : row.elements) {
+      if (spec.kind == ElementKind::Button && part != line) {
+        part->addStretch(1);
+        part = line;
+      }
+      part->addWidget(buildElement(spec, init), spec.stretch ? 1 : 0);
       stretches = stretches || spec.stretch || spec.kind == ElementKind::Separator;
     }
     if (!stretches) line->addStretch(1);
     column->addLayout(line);
   }
+  put_buttons_in_one_column(valueParts);
   setCentralWidget(central);
 }
 
-QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit& init) {
+QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit& init) {
   QWidget* widget = nullptr;
   switch (spec.kind) {
     case ElementKind::Text: {
@@ -177,6 +203,9 @@ QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit
     case ElementKind::StatusBar: {
       auto* bar = new QLabel(initial_text(spec, init));
       bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      // A long port name does not fit status bar 2: the whole text shows in
+      // the tooltip.
+      tooltip_follows_text(bar);
       const int width = chars_width(bar, spec.width);
       if (spec.stretch)
         bar->setMinimumWidth(width);
@@ -190,13 +219,4 @@ QWidget* MainWindow::build_element(const ElementSpec& spec, const MainWindowInit
   return widget;
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (closing_by_loop(this)) {
-    event->accept();
-    return;
-  }
-  // The loop closes the window when it handles this event, after it has read
-  // the boxes' values for save_settings.
-  event->ignore();
-  queue_.post_window_closed(this);
-}
+void MainWindow::closeEvent(QCloseEvent* event) { defer_close_to_loop(this, event, queue_); }

@@ -23,10 +23,10 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void build_menu_bar();
-  void build_context_menu();
-  void build_rows(const MainWindowInit& init);
-  QWidget* build_element(const struct ElementSpec& spec, const MainWindowInit& init);
+  void buildMenuBar();
+  void buildContextMenu();
+  void buildRows(const MainWindowInit& init);
+  QWidget* buildElement(const struct ElementSpec& spec, const MainWindowInit& init);
 
   EventQueue& queue_;
 };

@@ -28,7 +28,14 @@ struct ElementSpec {
   bool stretch = false;           // grows with the window
 };
 
-using LayoutRow = std::vector<ElementSpec>;
+struct LayoutRow {
+  std::vector<ElementSpec> elements;
+  // A value row (a measurement or a parameter: label, value, Read and Write
+  // buttons) puts its buttons in the column that all value rows share,
+  // whatever the widths of the elements before them.
+  bool valueRow = false;
+};
 
-// Rows 2 to 19; row 1, the menu bar, is the window's own.
+// The rows below the menu bar, top to bottom; the menu bar is the window's
+// own.
 const std::vector<LayoutRow>& main_window_layout();

@@ -2,23 +2,19 @@
 
 #include <QApplication>
 
-#include "app/elements.h"
 #include "app/dispatch.h"
+#include "app/element_keys.h"
+#include "app/elements.h"
 #include "app/handlers/connection.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
-#include "link/modbus_master.h"
-#include "link/serial_port.h"
 #include "windows/log_view.h"
-
-ProgramState::ProgramState() = default;
-ProgramState::~ProgramState() = default;
 
 Program::Program() = default;
 
 Program::~Program() { delete logwindow_.data(); }
 
-void Program::start_up() {
+void Program::startUp() {
   select_language("ru");
   // The program's constants are compile-time data (app/program_constants.h,
   // device/register_map.h); so are the menu and choice tables.
@@ -27,7 +23,8 @@ void Program::start_up() {
 
   const SettingsValues& s = state_.settings;
   mainwindow_ = std::make_unique<MainWindow>(
-      queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
+      queue_,
+      MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
   mainwindow_->show();
 
   logwindow_ = nullptr;
@@ -48,35 +45,41 @@ int Program::run() {
   return 0;
 }
 
-bool Program::dispatch_pending() {
-  if (dispatching_) return !finished_;
-  while (!finished_ && !queue_.empty())
+bool Program::dispatchPending() {
+  // Called while a handler runs (from inside a modal dialog's own loop), it
+  // leaves the queue alone: dispatch() would only put each event back.
+  while (!dispatching_ && !finished_ && !queue_.empty())
     if (auto event = queue_.take()) dispatch(std::move(*event));
   return !finished_;
 }
 
 void Program::dispatch(Event event) {
-  // Nothing is dispatched while a handler runs, a modal dialog's own loop
-  // included: events posted meanwhile wait in the queue.
+  // A handler runs to its end before the next event is taken: an event
+  // taken while one runs, a modal dialog's own loop included, goes back to
+  // the head of the queue. After the end nothing is dispatched.
   if (dispatching_ || finished_) {
-    queue_.push_front(std::move(event));
+    queue_.pushFront(std::move(event));
     return;
   }
   dispatching_ = true;
   event.values = element_values(event.window);
-  if (event.windowClosed || event.name == "Exit" || event.name == "Close") {
-    close_test(event);
-  } else if (event.name.contains("_exit_")) {
+  // Closing comes first, then the menu's exit entry, then the handlers: a
+  // name that holds the exit entry's key only ever exits.
+  if (event.windowClosed || event.name == element_key::kExit || event.name == element_key::kClose) {
+    closeSendingWindow(event);
+  } else if (event.name.contains(element_key::kExitEntry)) {
     // The menu bar belongs to the main window; the posted Exit closes it on
     // a later pass with the values the boxes show then.
-    queue_.post(event.window, "Exit");
+    queue_.post(event.window, element_key::kExit);
   } else {
     dispatch_to_handler(*this, event);
   }
   dispatching_ = false;
 }
 
-void Program::close_test(const Event& event) {
+// The log view window is closed and forgotten; the main window is closed,
+// the settings are stored and the program ends.
+void Program::closeSendingWindow(const Event& event) {
   QWidget* window = event.window;
   if (!window) return;
   close_window(window);
@@ -91,8 +94,8 @@ void Program::close_test(const Event& event) {
 }
 
 void Program::save_settings(const Event& event) {
-  store_.save_settings(ExitValues{event.values.value("-COMPORT-"),
-                                  event.values.value("-BAUDARTE-"),
-                                  event.values.value("-MBADDRESS-")},
-                       state_.settings.mbtimeout);
+  store_.save_settings(
+      ExitValues{event.value(element_key::kPortBox), event.value(element_key::kBaudBox),
+                 event.value(element_key::kAddressBox)},
+      state_.settings.mbtimeout);
 }

@@ -8,27 +8,20 @@
 #include <memory>
 
 #include "app/event_queue.h"
+#include "app/port_link.h"
 #include "app/settings_store.h"
 
 class MainWindow;
-class SerialPort;
-class ModbusMaster;
-class ModbusLogger;
 
 struct ProgramState {
   SettingsValues settings;
   QStringList comlist;
   const QList<int> baudRatelist = {4800, 9600, 19200, 57600, 115200};
-  // The link: `ser` from the first connection attempt on, a new `master` at
-  // each connection; `masterEverCreated` tells "mb close" from "error mb close".
-  std::unique_ptr<SerialPort> ser;
-  bool connectstatus = false;
-  std::unique_ptr<ModbusMaster> master;
-  bool masterEverCreated = false;
-  ModbusLogger* logger = nullptr;
+  // The serial port and the latest Modbus master on it.
+  PortLink link;
 
-  ProgramState();
-  ~ProgramState();
+  // Connected: the port is open.
+  bool connectstatus() const { return link.isOpen(); }
 };
 
 class Program {
@@ -37,12 +30,13 @@ class Program {
   ~Program();
 
   // Start-up: language, settings, port scan, main window, log view.
-  void start_up();
+  void startUp();
   // Runs the loop until an exit path closes the main window.
   int run();
-  // Dispatches every queued event without waiting for new ones (tests, and
-  // the loop itself). Returns false once the loop has ended.
-  bool dispatch_pending();
+  // Dispatches every queued event without waiting for new ones, as the loop
+  // would (for tests and benchmarks that drive the program). Returns false
+  // once the program has ended.
+  bool dispatchPending();
   // One pass of the loop for an event taken from the queue.
   void dispatch(Event event);
 
@@ -52,10 +46,10 @@ class Program {
   SettingsStore& store() { return store_; }
   MainWindow* mainwindow() const { return mainwindow_.get(); }
   QWidget* logwindow() const { return logwindow_; }
-  void set_logwindow(QWidget* window) { logwindow_ = window; }
+  void setLogwindow(QWidget* window) { logwindow_ = window; }
 
  private:
-  void close_test(const Event& event);
+  void closeSendingWindow(const Event& event);
   void save_settings(const Event& event);
 
   ProgramState state_;

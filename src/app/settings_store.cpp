@@ -3,8 +3,9 @@
 #include <array>
 #include <string>
 
-#include "link/console.h"
 #include "device/register_map.h"
+#include "link/console.h"
+#include "link/whole_number.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ std::optional<bool> as_switch(const QVariant& value) {
 }
 
 std::optional<int> as_whole_number(const QVariant& value, int min, int max) {
-  bool ok = false;
-  const int number = value.toString().trimmed().toInt(&ok);
-  if (!ok || number < min || number > max) return std::nullopt;
-  return number;
+  const auto number = whole_number(value.toString().toStdString());
+  if (!number || *number < min || *number > max) return std::nullopt;
+  return static_cast<int>(*number);
 }
 
 void report_fallback(const SettingRow& row, const QVariant& stored, const std::string& expected) {
@@ -83,9 +83,9 @@ QVariant read_row(const QSettings& settings, const SettingRow& row) {
       return row.defaultValue;
     case Kind::WholeNumber:
       if (auto value = as_whole_number(stored, row.min, row.max)) return *value;
-      report_fallback(row, stored,
-                      "a whole number from " + std::to_string(row.min) + " to " +
-                          std::to_string(row.max));
+      report_fallback(
+          row, stored,
+          "a whole number from " + std::to_string(row.min) + " to " + std::to_string(row.max));
       return row.defaultValue;
     case Kind::Text:
       if (!stored.isValid() || stored.isNull()) return QString();
@@ -109,9 +109,20 @@ QString store_failure_text(const QSettings& settings) {
 
 SettingsValues::SettingsValues() : writeenable(PROGRAMM_WRITE_ENABLE) {}
 
-SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            "Korvant", "KLS Ondrix")) {}
+void SettingsValues::resetFraming() {
+  const SettingsValues defaults;
+  serstopbits = defaults.serstopbits;
+  serbytesize = defaults.serbytesize;
+  serparity = defaults.serparity;
+  serxonxoff = defaults.serxonxoff;
+}
+
+std::unique_ptr<QSettings> open_settings_file() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     kSettingsOrganization, kSettingsApplication);
+}
+
+SettingsStore::SettingsStore() : settings_(open_settings_file()) {}
 
 SettingsValues SettingsStore::load() {
   if (settings_->status() == QSettings::FormatError)
@@ -132,7 +143,7 @@ SettingsValues SettingsStore::load() {
   return v;
 }
 
-bool SettingsStore::write_through(const QString& key, const QVariant& value) {
+bool SettingsStore::writeThrough(const QString& key, const QVariant& value) {
   settings_->setValue(key, value);
   settings_->sync();
   if (settings_->status() == QSettings::NoError) return true;
@@ -152,6 +163,6 @@ void SettingsStore::save_settings(const ExitValues& values, int mbtimeout) {
       console_error("no value for " + key.toStdString() + " was delivered at exit");
       return;
     }
-    if (!write_through(key, value)) return;
+    if (!writeThrough(key, value)) return;
   }
 }

@@ -11,7 +11,7 @@
 // The settings variables, as loaded at start-up and changed by the dialogs.
 struct SettingsValues {
   bool logviewmode = false;
-  QString comport;          // empty: no port stored
+  QString comport;             // empty: no port stored
   QString baudRate = "19200";  // a number of the baud list, or a typed text
   int mbaddress = 1;
   int mbtimeout = 5;
@@ -22,6 +22,10 @@ struct SettingsValues {
   QVariant serxonxoff = 0;
   std::uint16_t writeenable;  // the meter's write-enable code; read, never stored
   SettingsValues();
+
+  // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
+  // "N" and no software flow control.
+  void resetFraming();
 };
 
 namespace settings_key {
@@ -36,6 +40,15 @@ inline const QString serparity = "-serparity-";
 inline const QString serxonxoff = "-serxonxoff-";
 inline const QString writeenable = "-writeenable-";
 }  // namespace settings_key
+
+// Where the store lives: Qt makes the per-user file
+// ~/.config/Korvant/KLS Ondrix.conf of the organisation and application name.
+inline const QString kSettingsOrganization = "Korvant";
+inline const QString kSettingsApplication = "KLS Ondrix";
+
+// The per-user store file, opened for the store itself and for tests and
+// benchmarks that prepare or inspect it.
+std::unique_ptr<QSettings> open_settings_file();
 
 // What the main window delivers at exit for save_settings.
 struct ExitValues {
@@ -58,7 +71,7 @@ class SettingsStore {
   void save_settings(const ExitValues& values, int mbtimeout);
 
   // Writes one key through at once; false (and one console line) on failure.
-  bool write_through(const QString& key, const QVariant& value);
+  bool writeThrough(const QString& key, const QVariant& value);
 
   QString fileName() const { return settings_->fileName(); }
 

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
-#include <optional>
 #include <string_view>
 
 #include "link/modbus_error.h"
+#include "link/whole_number.h"
 
 namespace {
 
@@ -19,21 +18,6 @@ constexpr std::array<int, 23> kLineRates = {110,     300,     600,     1200,    
                                             9600,    19200,   38400,   57600,   115200,  230400,
                                             460800,  500000,  576000,  921600,  1000000, 1152000,
                                             1500000, 2500000, 3000000, 3500000, 4000000};
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view blanks = " \t\r\n";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::optional<long long> whole_number(std::string_view text) {
-  text = trimmed(text);
-  long long number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
-}
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -54,7 +38,7 @@ Result<int> number_in(std::string_view text, int low, int high, const std::strin
 }
 
 Result<char> parity_letter(std::string_view text) {
-  const std::string_view letter = trimmed(text);
+  const std::string_view letter = trim_blanks(text);
   if (letter == "N" || letter == "E" || letter == "O") return letter.front();
   return Failure{"invalid parity: " + quoted(text) + " (N, E or O)"};
 }
@@ -62,7 +46,7 @@ Result<char> parity_letter(std::string_view text) {
 // A whole number used as a switch (0 is off); a stored truth value reads as
 // "true" or "false".
 Result<bool> flow_control_switch(std::string_view text) {
-  std::string word(trimmed(text));
+  std::string word(trim_blanks(text));
   std::transform(word.begin(), word.end(), word.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   if (word == "true") return true;
@@ -87,7 +71,7 @@ Result<LineSettings> check_line_settings(const LineSettingsInput& input) {
   if (!baud) return baud.failure();
   settings.baudRate = baud.value();
   settings.port = input.port;
-  if (trimmed(settings.port).empty()) return Failure{"no port chosen"};
+  if (trim_blanks(settings.port).empty()) return Failure{"no port chosen"};
   const auto stop = number_in(input.stopbits, 1, 2, "stop bits");
   if (!stop) return stop.failure();
   settings.stopBits = stop.value();

@@ -9,11 +9,11 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
-#include "app/main_window.h"
-#include "app/program.h"
 #include "app/program_constants.h"
 #include "language_dicts.h"
+#include "windows/modal.h"
 
 namespace {
 
@@ -105,9 +105,9 @@ QStringList about_lines() {
   };
 }
 
-void show_about_box(Program& program) {
-  QMessageBox box(program.mainwindow());
-  box.setObjectName("about_box");
+void show_about_box(QWidget* parent) {
+  QMessageBox box(parent);
+  box.setObjectName(window_name::kAboutBox);
   box.setWindowTitle(PROGRAMM_NAME);
   box.setWindowIcon(program_icon());
   box.setTextFormat(Qt::PlainText);
@@ -116,5 +116,5 @@ void show_about_box(Program& program) {
   box.setText(about_lines().join('\n'));
   box.addButton(QMessageBox::Ok);
   make_draggable(&box);
-  box.exec();
+  run_modal(box);
 }

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-class Program;
+class QWidget;
 
 // The ten lines of the box, queried anew at each call: program name, version,
 // six facts about the system and the machine, the runtime's version and the
@@ -11,6 +11,6 @@ class Program;
 // alone on the line.
 QStringList about_lines();
 
-// Shows the lines in a message box that can be dragged by any point, and
-// returns when the operator dismisses it.
-void show_about_box(Program& program);
+// Shows the lines in a message box over `parent` that can be dragged by any
+// point, and returns when the operator dismisses it.
+void show_about_box(QWidget* parent);

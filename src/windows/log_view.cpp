@@ -1,6 +1,5 @@
 #include "windows/log_view.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
@@ -11,6 +10,7 @@
 #include <QWidget>
 #include <array>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
@@ -25,7 +25,7 @@ constexpr int kRows = 25;
 class OutputArea : public QPlainTextEdit {
  public:
   OutputArea() {
-    setObjectName("-OUTPUT-");
+    setObjectName(element_key::kOutputArea);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     // Courier is seldom installed on Linux; the hint lets the font matcher
@@ -45,7 +45,7 @@ class OutputArea : public QPlainTextEdit {
             metrics.lineSpacing() * kRows + frame + margins};
   }
 
-  void append_line(const QString& line) {
+  void appendLine(const QString& line) {
     appendPlainText(line);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   }
@@ -54,7 +54,7 @@ class OutputArea : public QPlainTextEdit {
 class LogViewWindow : public QWidget {
  public:
   explicit LogViewWindow(EventQueue& queue) : queue_(queue) {
-    setObjectName("logview_window");
+    setObjectName(window_name::kLogView);
     setWindowTitle("Log View");
     setWindowIcon(program_icon());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +63,7 @@ class LogViewWindow : public QWidget {
     area_ = new OutputArea;
     column->addWidget(area_, 1);
     auto* buttons = new QHBoxLayout;
-    for (const char* text : {"Close", "Clear"}) {
+    for (const char* text : {element_key::kClose, element_key::kClear}) {
       auto* button = new QPushButton(text);
       button->setObjectName(text);
       button->setAutoDefault(false);
@@ -74,21 +74,14 @@ class LogViewWindow : public QWidget {
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    StdoutTee::instance().begin_capture(
-        this, [area = area_](const QString& line) { area->append_line(line); });
+    StdoutTee::instance().beginCapture(
+        this, [area = area_](const QString& line) { area->appendLine(line); });
   }
 
-  ~LogViewWindow() override { StdoutTee::instance().end_capture(this); }
+  ~LogViewWindow() override { StdoutTee::instance().endCapture(this); }
 
  protected:
-  void closeEvent(QCloseEvent* event) override {
-    if (closing_by_loop(this)) {
-      event->accept();
-      return;
-    }
-    event->ignore();
-    queue_.post_window_closed(this);
-  }
+  void closeEvent(QCloseEvent* event) override { defer_close_to_loop(this, event, queue_); }
 
  private:
   EventQueue& queue_;
@@ -113,12 +106,15 @@ void logview(Program& program) {
   if (!program.state().settings.logviewmode) return;
   QWidget* window = logview_window(program.queue());
   place_beside(window, program.mainwindow());
-  program.set_logwindow(window);
+  program.setLogwindow(window);
 }
 
 void on_clear(Program& program, const Event& event) {
   if (!program.state().settings.logviewmode) return;
-  if (auto* area = element<QPlainTextEdit>(event.window, "-OUTPUT-")) area->clear();
+  // Only the log view window has an output area; the main window's context
+  // menu delivers "Clear" too, and empties nothing.
+  if (!event.window || event.window != program.logwindow()) return;
+  if (auto* area = element<QPlainTextEdit>(event.window, element_key::kOutputArea)) area->clear();
 }
 
 void show_pending_output() {

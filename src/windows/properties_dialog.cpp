@@ -4,48 +4,34 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
-#include "app/main_window.h"
-#include "app/program.h"
 #include "app/program_constants.h"
+#include "windows/dialog_buttons.h"
+#include "windows/modal.h"
 
 namespace {
 
-// The dialog only produces the switch; properties_window applies it.
 class PropertiesDialog : public QDialog {
  public:
   PropertiesDialog(bool logviewmode, QWidget* parent) : QDialog(parent) {
-    setObjectName("properties_window");
+    setObjectName(window_name::kProperties);
     setWindowTitle(l_text("Properties"));
     setWindowIcon(program_icon());
 
     switch_ = new QCheckBox(l_text("Log view:"));
-    switch_->setObjectName("-LOGVIEWMODE-");
+    switch_->setObjectName(element_key::kLogViewSwitch);
     switch_->setChecked(logviewmode);
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(switch_);
     switchRow->addWidget(new QLabel(l_text("On/Off")));
     switchRow->addStretch(1);
 
-    auto* ok = new QPushButton(l_text("Ok"));
-    ok->setObjectName("Ok");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = new QPushButton(l_text("Cancel"));
-    cancel->setObjectName("Cancel");
-    cancel->setAutoDefault(false);  // Enter stays with Ok wherever the focus is
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(ok);
-    buttonRow->addWidget(cancel);
-    buttonRow->addStretch(1);
-
     auto* column = new QVBoxLayout(this);
     column->addLayout(switchRow);
-    column->addLayout(buttonRow);
+    column->addLayout(ok_cancel_row(this));
   }
 
   bool logviewmode() const { return switch_->isChecked(); }
@@ -56,13 +42,8 @@ class PropertiesDialog : public QDialog {
 
 }  // namespace
 
-bool properties_window(Program& program) {
-  PropertiesDialog dialog(program.state().settings.logviewmode, program.mainwindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  bool& logviewmode = program.state().settings.logviewmode;
-  logviewmode = dialog.logviewmode();
-  // Stored now, not at exit; a store that refuses the write says so on the
-  // console instead of losing the switch quietly at the next start.
-  program.store().write_through(settings_key::logviewmode, logviewmode);
-  return true;
+std::optional<bool> properties_window(bool logviewmode, QWidget* parent) {
+  PropertiesDialog dialog(logviewmode, parent);
+  if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.logviewmode();
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The Properties dialog: the log-view switch, stored at once on Ok.
+// The Properties dialog: the log-view switch.
 
-class Program;
+#include <optional>
 
-// Shows the modal dialog with the switch as it is now. Ok (or the Enter key)
-// sets logviewmode to the check box, writes it through to the settings store
-// at once and returns true; Cancel and the close control change nothing and
-// return false.
-bool properties_window(Program& program);
+class QWidget;
+
+// Shows the modal dialog over `parent` with the switch as `logviewmode` has
+// it. Ok (or the Enter key) returns the switch as the operator left it;
+// Cancel and the close control return nothing. The dialog changes nothing
+// itself: its caller sets the switch and stores it.
+std::optional<bool> properties_window(bool logviewmode, QWidget* parent);

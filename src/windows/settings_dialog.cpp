@@ -12,12 +12,16 @@
 #include <array>
 
 #include "app/choice_box.h"
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
-#include "app/program.h"
 #include "app/program_constants.h"
+#include "windows/dialog_buttons.h"
+#include "windows/modal.h"
 
 namespace {
+
+namespace key = element_key;
 
 constexpr int kLabelWidth = 10;
 constexpr int kPortWidth = 12;
@@ -31,32 +35,21 @@ struct FramingBox {
   const char* key;
   std::array<const char*, 5> choices;
 };
-const std::array<FramingBox, 3> framing_boxes = {{
-    {"Data Bits", "-DATABITS-", {"8", "7", "6", "5"}},
-    {"Stop Bits", "-STOPBITS-", {"1", "1.5", "2"}},
-    {"Parity", "-PARITY-", {"None", "Odd", "Even", "Mark", "Space"}},
+const std::array<FramingBox, 3> kFramingBoxes = {{
+    {"Data Bits", key::kDataBitsBox, {"8", "7", "6", "5"}},
+    {"Stop Bits", key::kStopBitsBox, {"1", "1.5", "2"}},
+    {"Parity", key::kParityBox, {"None", "Odd", "Even", "Mark", "Space"}},
 }};
 
 struct Switch {
   const char* text;
   const char* key;
 };
-const std::array<Switch, 3> flow_control_switches = {{
-    {"RTS/CTS", "-RTSCTS-"},
-    {"DSR/DTR", "-DSRDTR-"},
-    {"Xon/Xoff", "-XONXOFF-"},
+const std::array<Switch, 3> kFlowControlSwitches = {{
+    {"RTS/CTS", key::kRtsCtsSwitch},
+    {"DSR/DTR", key::kDsrDtrSwitch},
+    {"Xon/Xoff", key::kXonXoffSwitch},
 }};
-
-// What the dialog starts from: the values loaded at start-up, not what the
-// main window's boxes show now.
-struct SettingsShown {
-  QStringList comlist;
-  QString comport;
-  QStringList baudRates;
-  QString baudRate;
-  int mbaddress;
-  int mbtimeout;
-};
 
 QLabel* row_label(const QString& text) {
   auto* label = new QLabel(text);
@@ -77,19 +70,18 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
   return line;
 }
 
-QPushButton* button(const char* textKey, const char* key) {
-  auto* pushButton = new QPushButton(l_text(textKey));
-  if (key) pushButton->setObjectName(key);
-  // Only Ok takes the Enter key, wherever the focus is.
-  pushButton->setAutoDefault(false);
-  return pushButton;
+// The dialog's own Update button is shown and does nothing: the port list
+// is refreshed from the main window only. Only Ok takes the Enter key.
+QPushButton* inert_update_button() {
+  auto* button = new QPushButton(l_text("update"));
+  button->setAutoDefault(false);
+  return button;
 }
 
-// The dialog produces the timeout; settings_window applies it.
 class SettingsDialog : public QDialog {
  public:
   SettingsDialog(const SettingsShown& shown, QWidget* parent) : QDialog(parent) {
-    setObjectName("settings_window");
+    setObjectName(window_name::kSettings);
     setWindowTitle(l_text("Settings"));
     setWindowIcon(program_icon());
     auto* column = new QVBoxLayout(this);
@@ -100,18 +92,18 @@ class SettingsDialog : public QDialog {
     heading->setFont(headingFont);
     column->addWidget(heading);
 
-    auto* port = combo("-COMPORT-", shown.comlist, shown.comport, false);
+    auto* port = combo(key::kPortBox, shown.comlist, shown.comport, false);
     port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     port->setMinimumContentsLength(kPortWidth);
     port->setToolTip(port->currentText());  // a long device name does not fit
-    // The dialog's own Update button is shown and does nothing: the port
-    // list is refreshed from the main window only.
-    column->addLayout(row({row_label(l_text("port")), port, button("update", nullptr)}));
+    column->addLayout(row({row_label(l_text("port")), port, inert_update_button()}));
+    QStringList baudRates;
+    for (int rate : shown.baudRates) baudRates << QString::number(rate);
     column->addLayout(row(
-        {row_label(l_text("baudrate")), combo("-BAUDARTE-", shown.baudRates, shown.baudRate, true)}));
+        {row_label(l_text("baudrate")), combo(key::kBaudBox, baudRates, shown.baudRate, true)}));
     column->addWidget(make_separator());
 
-    for (const FramingBox& box : framing_boxes) {
+    for (const FramingBox& box : kFramingBoxes) {
       QStringList choices;
       for (const char* choice : box.choices)
         if (choice) choices << choice;
@@ -119,34 +111,29 @@ class SettingsDialog : public QDialog {
           row({row_label(box.label), combo(box.key, choices, choices.first(), true)}));
     }
     auto* switches = new QHBoxLayout;
-    for (const Switch& entry : flow_control_switches) switches->addWidget(check_box(entry));
+    for (const Switch& entry : kFlowControlSwitches) switches->addWidget(checkBox(entry));
     switches->addStretch(1);
     column->addLayout(switches);
     column->addWidget(make_separator());
 
     column->addLayout(
-        row({check_box({"RS485 Mode", "-RS485MODE-"}), new QLabel("(Platform specified)")}));
+        row({checkBox({"RS485 Mode", key::kRs485Switch}), new QLabel("(Platform specified)")}));
     column->addWidget(make_separator());
 
     auto* address = new QSpinBox;
-    address->setObjectName("-MBADDRESS-");
+    address->setObjectName(key::kAddressBox);
     address->setRange(1, 99);
     address->setValue(shown.mbaddress);
     column->addLayout(row({row_label(l_text("address")), address}));
 
     timeout_ = new QSpinBox;
-    timeout_->setObjectName("-TIMEOUT-");
+    timeout_->setObjectName(key::kTimeoutBox);
     timeout_->setRange(kTimeoutMin, kTimeoutMax);
     timeout_->setValue(shown.mbtimeout);
     column->addLayout(row({row_label(l_text("timeout")), timeout_}));
     column->addWidget(make_separator());
 
-    auto* ok = button("Ok", "Ok");
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* cancel = button("Cancel", "Cancel");
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    column->addLayout(row({ok, cancel}));
+    column->addLayout(ok_cancel_row(this));
   }
 
   // The timeout box's value. Text typed but not yet taken (a number out of
@@ -158,7 +145,7 @@ class SettingsDialog : public QDialog {
   }
 
  private:
-  static QCheckBox* check_box(const Switch& entry) {
+  static QCheckBox* checkBox(const Switch& entry) {
     auto* box = new QCheckBox(entry.text);
     box->setObjectName(entry.key);
     return box;
@@ -167,23 +154,10 @@ class SettingsDialog : public QDialog {
   QSpinBox* timeout_ = nullptr;
 };
 
-SettingsShown shown_from(const ProgramState& state) {
-  SettingsShown shown{state.comlist,           state.settings.comport,   {},
-                      state.settings.baudRate, state.settings.mbaddress, state.settings.mbtimeout};
-  for (int rate : state.baudRatelist) shown.baudRates << QString::number(rate);
-  return shown;
-}
-
 }  // namespace
 
-bool settings_window(Program& program) {
-  SettingsDialog dialog(shown_from(program.state()), program.mainwindow());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  SettingsValues& settings = program.state().settings;
-  settings.mbtimeout = dialog.timeout();
-  settings.serstopbits = 1;
-  settings.serbytesize = 8;
-  settings.serparity = QString("N");
-  settings.serxonxoff = 0;
-  return true;
+std::optional<int> settings_window(const SettingsShown& shown, QWidget* parent) {
+  SettingsDialog dialog(shown, parent);
+  if (run_modal(dialog) != QDialog::Accepted) return std::nullopt;
+  return dialog.timeout();
 }

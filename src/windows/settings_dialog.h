@@ -1,11 +1,27 @@
 #pragma once
 // The Settings dialog: the response timeout, and the line framing reset.
 
-class Program;
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
 
-// Shows the modal dialog with the values loaded at start-up. Ok (or the Enter
-// key) sets mbtimeout from the timeout box and resets the framing to 1 stop
-// bit, 8 data bits, parity "N" and no software flow control; nothing else
-// the dialog shows has an effect. Cancel and the close control change
-// nothing. True when confirmed with Ok.
-bool settings_window(Program& program);
+class QWidget;
+
+// What the dialog shows: the scanned ports and the values loaded at
+// start-up, not what the main window's boxes show now.
+struct SettingsShown {
+  QStringList comlist;
+  QString comport;
+  QList<int> baudRates;
+  QString baudRate;
+  int mbaddress = 1;
+  int mbtimeout = 5;
+};
+
+// Shows the modal dialog over `parent`. Ok (or the Enter key) returns the
+// timeout box's value, a whole number of seconds within the box's range;
+// nothing else the dialog shows is read. Cancel and the close control return
+// nothing. The dialog changes nothing itself: its caller sets the timeout
+// and, for a confirmed dialog, resets the line framing.
+std::optional<int> settings_window(const SettingsShown& shown, QWidget* parent);

@@ -40,20 +40,20 @@ StdoutTee& StdoutTee::instance() {
 
 StdoutTee::~StdoutTee() { stop(); }
 
-void StdoutTee::begin_capture(QObject* receiver, LineSink sink) {
+void StdoutTee::beginCapture(QObject* receiver, LineSink sink) {
   // Flushed before the lock: a flush into a full pipe waits for the reader,
   // and the reader needs the lock.
   std::fflush(stdout);
   std::unique_lock lock(mutex_);
-  if (!start_locked()) return;
-  if (!descriptor_is_ours()) take_descriptor_locked();
+  if (!startLocked()) return;
+  if (!descriptorIsOurs()) takeDescriptorLocked();
   // Everything written before this point belongs to no window.
-  wait_until_passed_on(lock);
+  waitUntilPassedOn(lock);
   receiver_ = receiver;
   sink_ = std::move(sink);
 }
 
-void StdoutTee::end_capture(const QObject* receiver) {
+void StdoutTee::endCapture(const QObject* receiver) {
   std::lock_guard lock(mutex_);
   if (receiver_ != receiver) return;
   receiver_ = nullptr;
@@ -63,7 +63,7 @@ void StdoutTee::end_capture(const QObject* receiver) {
 void StdoutTee::drain() {
   std::fflush(stdout);
   std::unique_lock lock(mutex_);
-  wait_until_passed_on(lock);
+  waitUntilPassedOn(lock);
 }
 
 void StdoutTee::stop() {
@@ -73,7 +73,7 @@ void StdoutTee::stop() {
     if (!reader_.joinable()) return;
     receiver_ = nullptr;
     sink_ = nullptr;
-    if (descriptor_is_ours() && realStdout_ >= 0) ::dup2(realStdout_, STDOUT_FILENO);
+    if (descriptorIsOurs() && realStdout_ >= 0) ::dup2(realStdout_, STDOUT_FILENO);
     ::close(writeEnd_);
     writeEnd_ = -1;
     stopping_ = true;
@@ -88,7 +88,7 @@ void StdoutTee::stop() {
   stopping_ = false;
 }
 
-bool StdoutTee::start_locked() {
+bool StdoutTee::startLocked() {
   if (reader_.joinable()) return true;
   int pipeEnds[2];
   int wakeEnds[2];
@@ -103,12 +103,12 @@ bool StdoutTee::start_locked() {
   wakeRead_ = wakeEnds[0];
   wakeWrite_ = wakeEnds[1];
   ::fcntl(readEnd_, F_SETFL, ::fcntl(readEnd_, F_GETFL) | O_NONBLOCK);
-  take_descriptor_locked();
-  reader_ = std::thread([this] { read_loop(); });
+  takeDescriptorLocked();
+  reader_ = std::thread([this] { readLoop(); });
   return true;
 }
 
-void StdoutTee::take_descriptor_locked() {
+void StdoutTee::takeDescriptorLocked() {
   // Whatever descriptor 1 points at now is where the copies go: the terminal
   // at the first start, or a file someone redirected it to since.
   if (realStdout_ >= 0) ::close(realStdout_);
@@ -116,23 +116,23 @@ void StdoutTee::take_descriptor_locked() {
   ::dup2(writeEnd_, STDOUT_FILENO);
 }
 
-bool StdoutTee::descriptor_is_ours() const {
+bool StdoutTee::descriptorIsOurs() const {
   return writeEnd_ >= 0 && same_file(STDOUT_FILENO, writeEnd_);
 }
 
-void StdoutTee::wait_until_passed_on(std::unique_lock<std::mutex>& lock) {
+void StdoutTee::waitUntilPassedOn(std::unique_lock<std::mutex>& lock) {
   // The reader takes bytes out of the pipe and passes them on under the
   // lock, so an empty pipe seen under the lock means all of them have passed.
-  passed_.wait(lock, [this] { return readEnd_ < 0 || stopping_ || unread_bytes() == 0; });
+  passed_.wait(lock, [this] { return readEnd_ < 0 || stopping_ || unreadBytes() == 0; });
 }
 
-std::size_t StdoutTee::unread_bytes() const {
+std::size_t StdoutTee::unreadBytes() const {
   int count = 0;
   if (::ioctl(readEnd_, FIONREAD, &count) != 0) return 0;
   return static_cast<std::size_t>(count);
 }
 
-void StdoutTee::read_loop() {
+void StdoutTee::readLoop() {
   pollfd fds[2] = {{readEnd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
   for (;;) {
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
@@ -144,17 +144,17 @@ void StdoutTee::read_loop() {
       std::lock_guard lock(mutex_);
       stopAsked = stopping_;
     }
-    if (!read_available() || stopAsked) break;
+    if (!readAvailable() || stopAsked) break;
   }
 }
 
-bool StdoutTee::read_available() {
+bool StdoutTee::readAvailable() {
   char buffer[65536];
   std::unique_lock lock(mutex_);
   for (;;) {
     const ssize_t count = ::read(readEnd_, buffer, sizeof buffer);
     if (count > 0) {
-      pass_on_locked(buffer, static_cast<std::size_t>(count));
+      passOnLocked(buffer, static_cast<std::size_t>(count));
       continue;
     }
     const bool open = count < 0 && (errno == EAGAIN || errno == EINTR);
@@ -164,19 +164,19 @@ bool StdoutTee::read_available() {
   }
 }
 
-void StdoutTee::pass_on_locked(const char* bytes, std::size_t count) {
+void StdoutTee::passOnLocked(const char* bytes, std::size_t count) {
   if (realStdout_ >= 0) write_all(realStdout_, bytes, count);
   for (std::size_t i = 0; i < count; ++i) {
     if (bytes[i] != '\n') {
       partialLine_ += bytes[i];
       continue;
     }
-    hand_over_line_locked(partialLine_);
+    handOverLineLocked(partialLine_);
     partialLine_.clear();
   }
 }
 
-void StdoutTee::hand_over_line_locked(const std::string& line) {
+void StdoutTee::handOverLineLocked(const std::string& line) {
   if (!receiver_ || !sink_) return;
   // Queued on the receiver's thread; a receiver destroyed before the call
   // takes the call with it.

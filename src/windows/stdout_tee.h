@@ -30,10 +30,10 @@ class StdoutTee {
   // thread; lines written before are passed on to standard output only. The
   // tee starts at the first call, and takes descriptor 1 back if someone
   // pointed it elsewhere meanwhile. A later call replaces the receiver. The
-  // receiver calls end_capture() before it is destroyed.
-  void begin_capture(QObject* receiver, LineSink sink);
+  // receiver calls endCapture() before it is destroyed.
+  void beginCapture(QObject* receiver, LineSink sink);
   // Stops handing lines to `receiver` (ignored if another took over).
-  void end_capture(const QObject* receiver);
+  void endCapture(const QObject* receiver);
 
   // Flushes the C stream and waits until the reader has passed on every byte
   // written to standard output so far.
@@ -50,15 +50,15 @@ class StdoutTee {
  private:
   StdoutTee() = default;
 
-  bool start_locked();
-  void take_descriptor_locked();
-  bool descriptor_is_ours() const;
-  void wait_until_passed_on(std::unique_lock<std::mutex>& lock);
-  void read_loop();
-  bool read_available();
-  void pass_on_locked(const char* bytes, std::size_t count);
-  void hand_over_line_locked(const std::string& line);
-  std::size_t unread_bytes() const;
+  bool startLocked();
+  void takeDescriptorLocked();
+  bool descriptorIsOurs() const;
+  void waitUntilPassedOn(std::unique_lock<std::mutex>& lock);
+  void readLoop();
+  bool readAvailable();
+  void passOnLocked(const char* bytes, std::size_t count);
+  void handOverLineLocked(const std::string& line);
+  std::size_t unreadBytes() const;
 
   std::mutex mutex_;
   std::condition_variable passed_;

@@ -7,7 +7,7 @@
 class TestLanguageDicts : public QObject {
   Q_OBJECT
  private slots:
-  void bothTablesHoldTheSameKeysInTheSameOrder() {
+  void both_tables_hold_the_same_keys_in_the_same_order() {
     const auto& en = lang_dict_en.rows();
     const auto& ru = lang_dict_ru.rows();
     QCOMPARE(en.size(), size_t(34));
@@ -17,7 +17,7 @@ class TestLanguageDicts : public QObject {
     QCOMPARE(lang_dicts.at("ru"), &lang_dict_ru);
   }
 
-  void lookAlikeLettersAreDistinct() {
+  void look_alike_letters_are_distinct() {
     // The Kf key starts with the Cyrillic Es; the Latin spelling is no key.
     QCOMPARE(lang_dict_ru["\u0421oefficient Kf"], std::string("Коэффициент Kf"));
     QCOMPARE(lang_dict_en["\u0421oefficient Kf"], std::string("\u0421oefficient Kf"));
@@ -27,7 +27,7 @@ class TestLanguageDicts : public QObject {
     QVERIFY(lang_dict_ru["Ok"] != "OK");
   }
 
-  void russianIsActiveAndKeysAreCaseSensitive() {
+  void russian_is_active_and_keys_are_case_sensitive() {
     select_language("ru");
     QCOMPARE(l()["exit"], std::string("Выход"));
     QCOMPARE(l()["Exit"], std::string("Выход"));

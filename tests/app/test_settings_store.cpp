@@ -10,19 +10,14 @@
 #include "console_capture.h"
 #include "device/register_map.h"
 #include "program_driver.h"
-
-namespace {
-QSettings raw_store() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-}
-}  // namespace
+#include "settings_fixture.h"
 
 class TestSettingsStore : public QObject {
   Q_OBJECT
  private slots:
   void init() { clear_settings_store(); }
 
-  void emptyStoreGivesDefaultsAndWritesNothing() {
+  void empty_store_gives_defaults_and_writes_nothing() {
     ConsoleCapture console;
     SettingsStore store;
     const SettingsValues v = store.load();
@@ -37,42 +32,52 @@ class TestSettingsStore : public QObject {
     QCOMPARE(v.serxonxoff.toInt(), 0);
     QCOMPARE(v.writeenable, PROGRAMM_WRITE_ENABLE);
     QVERIFY(console.lines().isEmpty());
-    QVERIFY(raw_store().allKeys().isEmpty());
+    QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
-  void handEditedValues_data() {
+  void hand_edited_values_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("timeout not a number") << "-mbtimeout-" << QVariant("abc") << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout zero") << "-mbtimeout-" << QVariant(0) << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout huge") << "-mbtimeout-" << QVariant(100000) << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout fraction") << "-mbtimeout-" << QVariant("2.5") << "mbtimeout" << "5" << true;
-    QTest::newRow("timeout in range") << "-mbtimeout-" << QVariant(10) << "mbtimeout" << "10" << false;
-    QTest::newRow("address out of range") << "-mbaddress-" << QVariant(150) << "mbaddress" << "1" << true;
-    QTest::newRow("address stored") << "-mbaddress-" << QVariant(42) << "mbaddress" << "42" << false;
-    QTest::newRow("switch garbled") << "-logviewmode-" << QVariant("maybe") << "logviewmode" << "false" << true;
-    QTest::newRow("switch on") << "-logviewmode-" << QVariant(true) << "logviewmode" << "true" << false;
-    QTest::newRow("typed baud text kept") << "-baudRate-" << QVariant("12345abc") << "baudRate" << "12345abc" << false;
-    QTest::newRow("framing as stored") << "-serbytesize-" << QVariant("9") << "serbytesize" << "9" << false;
-    QTest::newRow("parity as stored") << "-serparity-" << QVariant("X") << "serparity" << "X" << false;
-    QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable" << "4660" << false;
+    QTest::newRow("timeout not a number") << "-mbtimeout-" << QVariant("abc") << "mbtimeout"
+                                          << "5" << true;
+    QTest::newRow("timeout zero") << "-mbtimeout-" << QVariant(0) << "mbtimeout"
+                                  << "5" << true;
+    QTest::newRow("timeout huge") << "-mbtimeout-" << QVariant(100000) << "mbtimeout"
+                                  << "5" << true;
+    QTest::newRow("timeout fraction") << "-mbtimeout-" << QVariant("2.5") << "mbtimeout"
+                                      << "5" << true;
+    QTest::newRow("timeout in range") << "-mbtimeout-" << QVariant(10) << "mbtimeout"
+                                      << "10" << false;
+    QTest::newRow("address out of range") << "-mbaddress-" << QVariant(150) << "mbaddress"
+                                          << "1" << true;
+    QTest::newRow("address stored") << "-mbaddress-" << QVariant(42) << "mbaddress"
+                                    << "42" << false;
+    QTest::newRow("switch garbled") << "-logviewmode-" << QVariant("maybe") << "logviewmode"
+                                    << "false" << true;
+    QTest::newRow("switch on") << "-logviewmode-" << QVariant(true) << "logviewmode"
+                               << "true" << false;
+    QTest::newRow("typed baud text kept") << "-baudRate-" << QVariant("12345abc") << "baudRate"
+                                          << "12345abc" << false;
+    QTest::newRow("framing as stored") << "-serbytesize-" << QVariant("9") << "serbytesize"
+                                       << "9" << false;
+    QTest::newRow("parity as stored") << "-serparity-" << QVariant("X") << "serparity"
+                                      << "X" << false;
+    QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable"
+                                           << "4660" << false;
     QTest::newRow("write enable garbled") << "-writeenable-" << QVariant(70000) << "writeenable"
                                           << QString::number(PROGRAMM_WRITE_ENABLE) << true;
   }
 
-  void handEditedValues() {
+  void hand_edited_values() {
     QFETCH(QString, key);
     QFETCH(QVariant, stored);
     QFETCH(QString, field);
     QFETCH(QString, expected);
     QFETCH(bool, reported);
-    {
-      auto s = raw_store();
-      s.setValue(key, stored);
-    }
+    raw_store()->setValue(key, stored);
     ConsoleCapture console;
     const SettingsValues v = SettingsStore().load();
     const QMap<QString, QString> fields = {
@@ -94,7 +99,7 @@ class TestSettingsStore : public QObject {
     }
   }
 
-  void saveStoresTheDeliveredValuesInOrder() {
+  void save_stores_the_delivered_values_in_order() {
     SettingsStore store;
     ConsoleCapture console;
     store.save_settings(ExitValues{QString("/dev/ttyUSB3"), QString("57600"), 17}, 7);
@@ -105,27 +110,28 @@ class TestSettingsStore : public QObject {
     QCOMPARE(v.mbaddress, 17);
     QCOMPARE(v.mbtimeout, 7);
     // The framing and write-enable keys are never written.
-    QVERIFY(!raw_store().contains("-serbytesize-"));
-    QVERIFY(!raw_store().contains("-writeenable-"));
+    QVERIFY(!raw_store()->contains("-serbytesize-"));
+    QVERIFY(!raw_store()->contains("-writeenable-"));
   }
 
-  void missingValueStopsTheSequenceWithOneLine() {
+  void missing_value_stops_the_sequence_with_one_line() {
     SettingsStore store;
     ConsoleCapture console;
     store.save_settings(ExitValues{QVariant(), QString("57600"), 17}, 7);
     QCOMPARE(console.lines().size(), 1);
     QVERIFY(console.lines()[0].startsWith("Ошибка: "));
-    QVERIFY(raw_store().allKeys().isEmpty());
+    QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
-  void unwritableStoreGivesOneLine() {
+  void unwritable_store_gives_one_line() {
     // CI runs as root, so permissions refuse nothing: put the store below a
     // regular file instead.
     QTemporaryDir dir;
     QFile blocker(dir.filePath("not-a-directory"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName() + "/config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       blocker.fileName() + "/config");
     {
       SettingsStore store;
       ConsoleCapture console;

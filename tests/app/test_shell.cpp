@@ -15,18 +15,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
 #include "console_capture.h"
+#include "error_output_capture.h"
 #include "program_driver.h"
 #include "program_icon_png.h"
+#include "settings_fixture.h"
+#include "windows/modal.h"
+
+namespace key = element_key;
 
 namespace {
-
-QSettings raw_store() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-}
 
 QAction* menu_action(MainWindow* window, const QString& text) {
   for (QAction* action : window->menuBar()->findChildren<QAction*>())
@@ -61,60 +63,61 @@ class TestShell : public QObject {
  private slots:
   void init() { clear_settings_store(); }
 
-  void firstStartShowsTheDefaults() {
+  void first_start_shows_the_defaults() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
     QCOMPARE(w->windowTitle(), QString("Korvant KLS Ondrix"));
-    QCOMPARE(text_of(program, "-COMPORT-"), QString());
-    QCOMPARE(text_of(program, "-BAUDARTE-"), QString("19200"));
-    QCOMPARE(element<QSpinBox>(w, "-MBADDRESS-")->value(), 1);
+    QCOMPARE(text_of(program, key::kPortBox), QString());
+    QCOMPARE(text_of(program, key::kBaudBox), QString("19200"));
+    QCOMPARE(element<QSpinBox>(w, key::kAddressBox)->value(), 1);
     QCOMPARE(program.state().settings.mbtimeout, 5);
     QVERIFY(!program.logwindow());
-    QCOMPARE(text_of(program, "-STATUSBAR-"), QString());
-    QCOMPARE(text_of(program, "-STATUSBAR2-"), QString("Отключено"));
-    QCOMPARE(text_of(program, "-NAMETEXT-"), QString(" "));
-    QCOMPARE(text_of(program, "-VERTEXT-"), QString("0.0.0"));
-    QCOMPARE(text_of(program, "-SERTEXT-"), QString("00000"));
-    QCOMPARE(text_of(program, "-CONNECT-"), QString("Подключить"));
-    QCOMPARE(text_of(program, "update"), QString("Обновить"));
-    QCOMPARE(text_of(program, "Read All"), QString("Прочитать все"));
-    QCOMPARE(text_of(program, "Exit"), QString("Выход"));
-    for (const char* key : {"-VERSION-", "-READFLOW-", "-READVELOCITY-", "-READVOLUME-",
-                            "-READCOEFF_KQ-", "-READCOEFF_KF-", "-READDN-", "-READFIELDTYPE-"})
-      QCOMPARE(text_of(program, key), QString("Прочитать"));
-    for (const char* key :
-         {"-WRITECOEFF_KQ-", "-WRITECOEFF_KF-", "-WRITEDN-", "-WRITEFIELDTYPE-"})
-      QCOMPARE(text_of(program, key), QString("Записать"));
-    QCOMPARE(element<QComboBox>(w, "-DNTYPE-")->currentIndex(), -1);
-    QCOMPARE(element<QComboBox>(w, "-FIELDTYPE-")->currentIndex(), -1);
+    QCOMPARE(text_of(program, key::kStatusBar), QString());
+    QCOMPARE(text_of(program, key::kStatusBar2), QString("Отключено"));
+    QCOMPARE(text_of(program, key::kNameText), QString(" "));
+    QCOMPARE(text_of(program, key::kVersionText), QString("0.0.0"));
+    QCOMPARE(text_of(program, key::kSerialText), QString("00000"));
+    QCOMPARE(text_of(program, key::kConnectButton), QString("Подключить"));
+    QCOMPARE(text_of(program, key::kUpdateButton), QString("Обновить"));
+    QCOMPARE(text_of(program, key::kReadAllButton), QString("Прочитать все"));
+    QCOMPARE(text_of(program, key::kExit), QString("Выход"));
+    for (const char* button : {key::kVersionButton, key::kReadFlowButton, key::kReadVelocityButton,
+                               key::kReadVolumeButton, key::kReadKqButton, key::kReadKfButton,
+                               key::kReadDnButton, key::kReadFieldTypeButton})
+      QCOMPARE(text_of(program, button), QString("Прочитать"));
+    for (const char* button : {key::kWriteKqButton, key::kWriteKfButton, key::kWriteDnButton,
+                               key::kWriteFieldTypeButton})
+      QCOMPARE(text_of(program, button), QString("Записать"));
+    QCOMPARE(element<QComboBox>(w, key::kDnBox)->currentIndex(), -1);
+    QCOMPARE(element<QComboBox>(w, key::kFieldTypeBox)->currentIndex(), -1);
     const auto values = element_values(w);
-    QCOMPARE(values.value("-DNTYPE-").toString(), QString());
-    QCOMPARE(values.value("-MBADDRESS-").toInt(), 1);
+    QCOMPARE(values.value(key::kDnBox).toString(), QString());
+    QCOMPARE(values.value(key::kAddressBox).toInt(), 1);
   }
 
-  void windowElements() {
+  void window_elements() {
     Program program;
-    program.start_up();
+    program.startUp();
     MainWindow* w = program.mainwindow();
-    auto* address = element<QSpinBox>(w, "-MBADDRESS-");
+    auto* address = element<QSpinBox>(w, key::kAddressBox);
     QCOMPARE(address->minimum(), 1);
     QCOMPARE(address->maximum(), 99);
-    for (const char* key : {"-FLOW-", "-VELOCITY-", "-VOLUME-"})
-      QVERIFY(element<QLineEdit>(w, key)->isReadOnly());
-    QVERIFY(!element<QLineEdit>(w, "-COEFF_KQ-")->isReadOnly());
-    QVERIFY(!element<QComboBox>(w, "-COMPORT-")->isEditable());
-    QVERIFY(element<QComboBox>(w, "-BAUDARTE-")->isEditable());
+    for (const char* field : {key::kFlowField, key::kVelocityField, key::kVolumeField})
+      QVERIFY(element<QLineEdit>(w, field)->isReadOnly());
+    QVERIFY(!element<QLineEdit>(w, key::kKqField)->isReadOnly());
+    QVERIFY(!element<QComboBox>(w, key::kPortBox)->isEditable());
+    QVERIFY(element<QComboBox>(w, key::kBaudBox)->isEditable());
 
     // Typed text is the value of an editable box but never one of its choices.
-    auto* dn = element<QComboBox>(w, "-DNTYPE-");
+    auto* dn = element<QComboBox>(w, key::kDnBox);
     QCOMPARE(dn->count(), 31);
     dn->lineEdit()->setText("101");
     QTest::keyClick(dn->lineEdit(), Qt::Key_Return);
     QCOMPARE(dn->count(), 31);
-    QCOMPARE(element_values(w).value("-DNTYPE-").toString(), QString("101"));
-    QCOMPARE(element<QComboBox>(w, "-FIELDTYPE-")->count(), 3);
-    QCOMPARE(element<QComboBox>(w, "-BAUDARTE-")->count(), 5);
+    QCOMPARE(element_values(w).value(key::kDnBox).toString(), QString("101"));
+    QCOMPARE(element<QComboBox>(w, key::kFieldTypeBox)->count(), 3);
+    QCOMPARE(element<QComboBox>(w, key::kBaudBox)->count(), 5);
 
     // Menus: three titles, no tear-off; the second menu's title and entry match.
     QStringList titles;
@@ -127,21 +130,57 @@ class TestShell : public QObject {
     // Widening the window widens status bar 1 only.
     w->resize(w->width(), w->height());
     QApplication::processEvents();
-    auto* bar1 = element<QLabel>(w, "-STATUSBAR-");
-    auto* bar2 = element<QLabel>(w, "-STATUSBAR2-");
+    auto* bar1 = element<QLabel>(w, key::kStatusBar);
+    auto* bar2 = element<QLabel>(w, key::kStatusBar2);
     const int bar1Width = bar1->width();
     const int bar2Width = bar2->width();
-    const int kqWidth = element<QLineEdit>(w, "-COEFF_KQ-")->width();
+    const int kqWidth = element<QLineEdit>(w, key::kKqField)->width();
     w->resize(w->width() + 200, w->height());
     QApplication::processEvents();
     QCOMPARE(bar1->width(), bar1Width + 200);
     QCOMPARE(bar2->width(), bar2Width);
-    QCOMPARE(element<QLineEdit>(w, "-COEFF_KQ-")->width(), kqWidth);
+    QCOMPARE(element<QLineEdit>(w, key::kKqField)->width(), kqWidth);
     QCOMPARE(bar1->frameShadow(), QFrame::Sunken);
     QCOMPARE(bar2->frameShadow(), QFrame::Sunken);
   }
 
-  void iconIsA64PixelPngWithAlpha() {
+  void value_row_buttons_stand_in_one_column() {
+    Program program;
+    program.startUp();
+    MainWindow* w = program.mainwindow();
+    w->show();
+    QApplication::processEvents();
+    const auto left = [w](const char* button) {
+      return element<QPushButton>(w, button)->mapTo(w, QPoint(0, 0)).x();
+    };
+    const int readColumn = left(key::kReadFlowButton);
+    for (const char* read : {key::kReadVelocityButton, key::kReadVolumeButton, key::kReadKqButton,
+                             key::kReadKfButton, key::kReadDnButton, key::kReadFieldTypeButton})
+      QVERIFY2(left(read) == readColumn, read);
+    const int writeColumn = left(key::kWriteKqButton);
+    for (const char* write : {key::kWriteKfButton, key::kWriteDnButton, key::kWriteFieldTypeButton})
+      QVERIFY2(left(write) == writeColumn, write);
+    // The sizes in characters stay: nothing before the buttons is cut.
+    for (const char* field : {key::kFlowField, key::kKqField, key::kDnBox, key::kFieldTypeBox}) {
+      auto* widget = element<QWidget>(w, field);
+      QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), field);
+      QVERIFY2(widget->mapTo(w, QPoint(widget->width(), 0)).x() < readColumn, field);
+    }
+  }
+
+  void status_bars_show_their_whole_text_in_the_tooltip() {
+    Program program;
+    program.startUp();
+    MainWindow* w = program.mainwindow();
+    QCOMPARE(element<QLabel>(w, key::kStatusBar2)->toolTip(), QString("Отключено"));
+    const QString longPort = "/tmp/a-pseudo-terminal-link-of-the-simulated-meter Подключено";
+    set_element_text(w, key::kStatusBar2, longPort);
+    QCOMPARE(element<QLabel>(w, key::kStatusBar2)->toolTip(), longPort);
+    set_element_text(w, key::kStatusBar, "Modbus connected");
+    QCOMPARE(element<QLabel>(w, key::kStatusBar)->toolTip(), QString("Modbus connected"));
+  }
+
+  void icon_is_a_64_pixel_png_with_alpha() {
     QImage image;
     QVERIFY(image.loadFromData(PROGRAMM_ICON_PNG, sizeof(PROGRAMM_ICON_PNG), "PNG"));
     QCOMPARE(image.size(), QSize(64, 64));
@@ -149,15 +188,15 @@ class TestShell : public QObject {
     QVERIFY(!program_icon().isNull());
   }
 
-  void storedPortOutsideTheScanIsStillTheValue() {
-    raw_store().setValue("-comport-", "/tmp/no-such-port-in-the-scan");
+  void stored_port_outside_the_scan_is_still_the_value() {
+    raw_store()->setValue("-comport-", "/tmp/no-such-port-in-the-scan");
     Program program;
-    program.start_up();
-    QCOMPARE(element_values(program.mainwindow()).value("-COMPORT-").toString(),
+    program.startUp();
+    QCOMPARE(element_values(program.mainwindow()).value(key::kPortBox).toString(),
              QString("/tmp/no-such-port-in-the-scan"));
   }
 
-  void exitPathsStoreTheBoxes_data() {
+  void exit_paths_store_the_boxes_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("Exit button") << "button";
     QTest::newRow("menu exit entry") << "menu";
@@ -165,58 +204,58 @@ class TestShell : public QObject {
     QTest::newRow("close control") << "close";
   }
 
-  void exitPathsStoreTheBoxes() {
+  void exit_paths_store_the_boxes() {
     QFETCH(QString, path);
-    raw_store().setValue("-comport-", "/dev/ttyS-test");
+    raw_store()->setValue("-comport-", "/dev/ttyS-test");
     {
       Program program;
-      program.start_up();
+      program.startUp();
       program.state().settings.mbtimeout = 8;  // as a confirmed Settings dialog leaves it
-      type_into(program, "-BAUDARTE-", "57600");
-      element<QSpinBox>(program.mainwindow(), "-MBADDRESS-")->setValue(42);
+      type_into(program, key::kBaudBox, "57600");
+      element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(42);
       ConsoleCapture console;
       if (path == "button") {
-        press(program, "Exit");
+        press(program, key::kExit);
       } else if (path == "menu") {
         menu_action(program.mainwindow(), "Выход")->trigger();
-        program.dispatch_pending();
+        program.dispatchPending();
       } else if (path == "context") {
-        choose_context_entry(program, "Exit");
-        program.dispatch_pending();
+        choose_context_entry(program, key::kExit);
+        program.dispatchPending();
       } else {
         program.mainwindow()->close();
-        program.dispatch_pending();
+        program.dispatchPending();
       }
       QVERIFY(program.finished());
       QVERIFY(!program.mainwindow()->isVisible());
       QCOMPARE(console.lines(), QStringList());
     }
     Program next;
-    next.start_up();
-    QCOMPARE(text_of(next, "-COMPORT-"), QString("/dev/ttyS-test"));
-    QCOMPARE(text_of(next, "-BAUDARTE-"), QString("57600"));
-    QCOMPARE(element<QSpinBox>(next.mainwindow(), "-MBADDRESS-")->value(), 42);
+    next.startUp();
+    QCOMPARE(text_of(next, key::kPortBox), QString("/dev/ttyS-test"));
+    QCOMPARE(text_of(next, key::kBaudBox), QString("57600"));
+    QCOMPARE(element<QSpinBox>(next.mainwindow(), key::kAddressBox)->value(), 42);
     QCOMPARE(next.state().settings.mbtimeout, 8);
   }
 
-  void menuExitTakesEffectOnTheNextPass() {
+  void menu_exit_takes_effect_on_the_next_pass() {
     Program program;
-    program.start_up();
+    program.startUp();
     menu_action(program.mainwindow(), "Выход")->trigger();
     one_pass(program);  // only posts Exit
     QVERIFY(!program.finished());
     QVERIFY(program.mainwindow()->isVisible());
     // What the boxes show at the next pass is what is stored.
-    element<QSpinBox>(program.mainwindow(), "-MBADDRESS-")->setValue(77);
+    element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(77);
     one_pass(program);
     QVERIFY(program.finished());
-    QCOMPARE(raw_store().value("-mbaddress-").toInt(), 77);
+    QCOMPARE(raw_store()->value("-mbaddress-").toInt(), 77);
   }
 
-  void exitEntryTestComesBeforeDispatch() {
+  void exit_entry_test_comes_before_dispatch() {
     // A name holding both _exit_ and a dialog's key only posts Exit.
     Program program;
-    program.start_up();
+    program.startUp();
     program.queue().post(program.mainwindow(), "x::_exit__key_properties_");
     one_pass(program);
     QVERIFY(!program.finished());
@@ -225,59 +264,143 @@ class TestShell : public QObject {
     QVERIFY(program.finished());
   }
 
-  void dispatchGoesToTheFirstMatchInTheChain_data() {
+  void dispatch_goes_to_the_first_match_in_the_chain_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("about before properties") << "_key_properties__key_about_" << "about_box";
-    QTest::newRow("properties before settings") << "_key_settings__key_properties_"
-                                                << "properties_window";
-    QTest::newRow("settings entry") << "Настройки::_key_settings_" << "settings_window";
-    QTest::newRow("whole-name events do not match by part") << "xupdate-CONNECT-" << "";
+    QTest::newRow("about before properties")
+        << "_key_properties__key_about_" << window_name::kAboutBox;
+    QTest::newRow("properties before settings")
+        << "_key_settings__key_properties_" << window_name::kProperties;
+    QTest::newRow("settings entry") << "Настройки::_key_settings_" << window_name::kSettings;
+    QTest::newRow("whole-name events do not match by part") << "xupdate-CONNECT-"
+                                                            << "";
   }
 
-  void dispatchGoesToTheFirstMatchInTheChain() {
+  void dispatch_goes_to_the_first_match_in_the_chain() {
     QFETCH(QString, name);
     QFETCH(QString, opened);
     Program program;
-    program.start_up();
+    program.startUp();
     QString seen;
-    QTimer::singleShot(0, [&seen] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        seen = dialog->objectName();
-        dialog->reject();
-      }
+    set_next_modal_answer([&seen](QDialog& dialog) {
+      seen = dialog.objectName();
+      dialog.reject();
     });
     ConsoleCapture console;
     program.queue().post(program.mainwindow(), name);
-    program.dispatch_pending();
-    QApplication::processEvents();
+    program.dispatchPending();
     QCOMPARE(seen, opened);
+    QCOMPARE(next_modal_answer_pending(), opened.isEmpty());
+    clear_next_modal_answer();
     if (opened.isEmpty()) QCOMPARE(console.lines(), QStringList());
   }
 
-  void unknownAndContextEventsChangeNothing() {
+  void unknown_and_context_events_change_nothing() {
     Program program;
-    program.start_up();
+    program.startUp();
     ConsoleCapture console;
+    ErrorOutputCapture errors;
     choose_context_entry(program, "Paste");
     choose_context_entry(program, "About...");
-    choose_context_entry(program, "Clear");
+    choose_context_entry(program, key::kClear);
     program.queue().post(program.mainwindow(), "no such event");
-    program.dispatch_pending();
+    program.dispatchPending();
     QVERIFY(!program.finished());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(console.lines(), QStringList());
-    QVERIFY(raw_store().allKeys().isEmpty());
+    QVERIFY(raw_store()->allKeys().isEmpty());
+    // Events that no handler takes are told to the developer, not the
+    // operator; "Clear" has its handler, which empties nothing here.
+    QCOMPARE(errors.lines(),
+             QStringList({"flowtool: warning: no handler takes the event 'Paste'",
+                          "flowtool: warning: no handler takes the event 'About...'",
+                          "flowtool: warning: no handler takes the event 'no such event'"}));
   }
 
-  void postedEventsAreReadOnePerPassInOrder() {
+  void lookups_of_keys_that_no_element_has_warn() {
+    Program program;
+    program.startUp();
+    MainWindow* w = program.mainwindow();
+    ConsoleCapture console;
+    ErrorOutputCapture errors;
+
+    set_element_text(w, "-NO-SUCH-KEY-", "text");
+    const QString read = element_text(w, "-NO-SUCH-KEY-");
+    QVERIFY(!element<QSpinBox>(w, key::kPortBox));  // an element, of another type
+    Event event{w, key::kConnectButton, false, element_values(w)};
+    const QVariant delivered = event.value("-NO-SUCH-KEY-");
+
+    QCOMPARE(read, QString());
+    QVERIFY(!delivered.isValid());
+    QCOMPARE(
+        errors.lines(),
+        QStringList({
+            "flowtool: warning: window 'mainwindow' has no element with the key '-NO-SUCH-KEY-'",
+            "flowtool: warning: window 'mainwindow' has no element with the key '-NO-SUCH-KEY-'",
+            "flowtool: warning: window 'mainwindow' has no QSpinBox with the element key "
+            "'-COMPORT-'",
+            "flowtool: warning: the event '-CONNECT-' from window 'mainwindow' delivered no "
+            "value for '-NO-SUCH-KEY-'",
+        }));
+    // Keys that the window has are found without a word.
+    set_element_text(w, key::kStatusBar, "text");
+    QCOMPARE(element_text(w, key::kStatusBar), QString("text"));
+    QCOMPARE(event.value(key::kAddressBox).toInt(), 1);
+    QCOMPARE(errors.lines().size(), 4);
+    QCOMPARE(console.lines(), QStringList());
+  }
+
+  void main_window_has_every_element_key_as_spelled() {
+    // Spelled out rather than taken from element_key: events, stored settings
+    // and the tests of the windows depend on these exact texts.
+    const QStringList keys = {
+        "-COMPORT-",       "update",          "-CONNECT-",        "-BAUDARTE-", "-MBADDRESS-",
+        "-VERSION-",       "-NAMETEXT-",      "-VERTEXT-",        "-SERTEXT-",  "-FLOW-",
+        "-READFLOW-",      "-VELOCITY-",      "-READVELOCITY-",   "-VOLUME-",   "-READVOLUME-",
+        "-COEFF_KQ-",      "-READCOEFF_KQ-",  "-WRITECOEFF_KQ-",  "-COEFF_KF-", "-READCOEFF_KF-",
+        "-WRITECOEFF_KF-", "-DNTYPE-",        "-READDN-",         "-WRITEDN-",  "-FIELDTYPE-",
+        "-FIELDTYPE_HZ-",  "-READFIELDTYPE-", "-WRITEFIELDTYPE-", "Read All",   "Exit",
+        "-STATUSBAR-",     "-STATUSBAR2-"};
+    Program program;
+    program.startUp();
+    for (const QString& name : keys)
+      QVERIFY2(program.mainwindow()->findChild<QWidget*>(name), qPrintable(name));
+  }
+
+  void events_posted_while_a_dialog_runs_wait_for_it() {
+    // The Settings dialog's handler runs the dialog's own loop; what is
+    // posted and dispatched from inside it waits until the handler has ended.
+    Program program;
+    program.startUp();
+    ConsoleCapture console;
+    QStringList linesWhileOpen;
+    std::size_t waitingWhileOpen = 0;
+    set_next_modal_answer([&](QDialog& dialog) {
+      program.queue().post(program.mainwindow(), key::kUpdateButton);
+      program.queue().post(program.mainwindow(), key::kUpdateButton);
+      QVERIFY(program.dispatchPending());
+      auto taken = program.queue().take();
+      QVERIFY(taken);
+      program.dispatch(std::move(*taken));
+      linesWhileOpen = console.lines();
+      waitingWhileOpen = program.queue().size();
+      dialog.reject();
+    });
+    choose_menu_entry(program, key::kSettingsEntry);
+    QCOMPARE(linesWhileOpen, QStringList());
+    QCOMPARE(waitingWhileOpen, std::size_t(2));
+    QCOMPARE(console.lines(), QStringList({"update port", "update port"}));
+    QVERIFY(program.queue().empty());
+  }
+
+  void posted_events_are_read_one_per_pass_in_order() {
     // Each posted event is dispatched with the values the window shows at
     // its own pass.
     Program program;
-    program.start_up();
+    program.startUp();
     program.queue().post(program.mainwindow(), "first");
     program.queue().post(program.mainwindow(), "second");
-    auto* address = element<QSpinBox>(program.mainwindow(), "-MBADDRESS-");
+    auto* address = element<QSpinBox>(program.mainwindow(), key::kAddressBox);
     address->setValue(5);
     auto first = program.queue().take();
     QCOMPARE(first->name, QString("first"));
@@ -288,7 +411,7 @@ class TestShell : public QObject {
     QVERIFY(program.queue().empty());
   }
 
-  void unwritableStoreAtExitStillEnds() {
+  void unwritable_store_at_exit_still_ends() {
     QTemporaryDir dir;
     QFile blocker(dir.filePath("regular-file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -297,9 +420,9 @@ class TestShell : public QObject {
                        blocker.fileName() + "/config");
     {
       Program program;
-      program.start_up();
+      program.startUp();
       ConsoleCapture console;
-      press(program, "Exit");
+      press(program, key::kExit);
       QVERIFY(program.finished());
       const QStringList lines = console.lines();
       QCOMPARE(lines.size(), 1);

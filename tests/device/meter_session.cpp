@@ -1,7 +1,10 @@
 #include "meter_session.h"
 
+#include "app/element_keys.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -14,7 +17,7 @@ constexpr int kTestResponseTimeout = 1;
 MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter_(meterArguments) {
   clear_settings_store();
   console_.emplace();
-  program_.start_up();
+  program_.startUp();
   program_.state().settings.mbtimeout = kTestResponseTimeout;
   if (!meter_.isRunning()) {
     whyNotReady_ = meter_.errorString();
@@ -31,9 +34,9 @@ MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter
 
 void MeterSession::connect() {
   choose_port(program_, meter_.portPath());
-  press("-CONNECT-");
+  press(key::kConnectButton);
   const ProgramState& s = program_.state();
-  ready_ = s.ser && s.ser->isOpen() && s.master;
+  ready_ = s.connectstatus() && s.link.master();
   if (!ready_) whyNotReady_ = "no connection: " + console_->consoleLines().join(" | ");
 }
 

@@ -3,19 +3,22 @@
 
 #include <QtTest>
 
+#include "app/element_keys.h"
 #include "device/request_rules.h"
-#include "link/modbus_master.h"
+#include "link/serial_port.h"
 #include "meter_session.h"
+
+namespace key = element_key;
 
 namespace {
 
 // A value each write handler would accept, so that only the guard or the
 // missing master stops it.
 void fill_valid_inputs(MeterSession& session) {
-  session.type("-COEFF_KQ-", "1");
-  session.type("-COEFF_KF-", "1");
-  session.type("-DNTYPE-", "100");
-  session.type("-FIELDTYPE-", "Type2");
+  session.type(key::kKqField, "1");
+  session.type(key::kKfField, "1");
+  session.type(key::kDnBox, "100");
+  session.type(key::kFieldTypeBox, "Type2");
 }
 
 const QString kNoMaster = QString("Ошибка: ") + kNoMasterText;
@@ -38,11 +41,13 @@ void TestMeterGuard::no_connection_data() {
   QTest::addColumn<bool>("portWasOpen");
 
   const QList<QPair<QString, bool>> handlers = {
-      {"-VERSION-", true},      {"-READFLOW-", false},     {"-READVELOCITY-", false},
-      {"-READVOLUME-", false},  {"-READCOEFF_KQ-", true},  {"-WRITECOEFF_KQ-", true},
-      {"-READCOEFF_KF-", true}, {"-WRITECOEFF_KF-", true}, {"-READDN-", true},
-      {"-WRITEDN-", true},      {"-READFIELDTYPE-", true}, {"-WRITEFIELDTYPE-", true},
-      {"Read All", true}};
+      {key::kVersionButton, true},       {key::kReadFlowButton, false},
+      {key::kReadVelocityButton, false}, {key::kReadVolumeButton, false},
+      {key::kReadKqButton, true},        {key::kWriteKqButton, true},
+      {key::kReadKfButton, true},        {key::kWriteKfButton, true},
+      {key::kReadDnButton, true},        {key::kWriteDnButton, true},
+      {key::kReadFieldTypeButton, true}, {key::kWriteFieldTypeButton, true},
+      {key::kReadAllButton, true}};
   for (const auto& [button, showsDisconnect] : handlers) {
     QTest::addRow("%s never opened", qPrintable(button)) << button << showsDisconnect << false;
     QTest::addRow("%s closed", qPrintable(button)) << button << showsDisconnect << true;
@@ -57,16 +62,16 @@ void TestMeterGuard::no_connection() {
   MeterSession session(
       {}, portWasOpen ? MeterSession::Line::Connected : MeterSession::Line::NotConnected);
   REQUIRE_READY(session);
-  if (portWasOpen) session.press("-CONNECT-");  // disconnect
+  if (portWasOpen) session.press(key::kConnectButton);  // disconnect
   fill_valid_inputs(session);
-  session.type("-STATUSBAR2-", "marker");
+  session.type(key::kStatusBar2, "marker");
   session.forgetSoFar();
   session.press(button);
 
   // Read All posts nothing: each posted read would add a line of its own.
   QCOMPARE(session.finishConsole(), QStringList{"no connection"});
   QCOMPARE(session.requests(), QStringList{});
-  QCOMPARE(session.text("-STATUSBAR2-"),
+  QCOMPARE(session.text(key::kStatusBar2),
            showsDisconnect ? QString("Отключено") : QString("marker"));
   QVERIFY(session.program().queue().empty());
 }
@@ -75,35 +80,40 @@ void TestMeterGuard::port_open_without_master_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QStringList>("console");
 
-  QTest::newRow("version") << "-VERSION-" << QStringList{kNoMasterText};
-  for (const char* read : {"-READFLOW-", "-READVELOCITY-", "-READVOLUME-", "-READCOEFF_KQ-",
-                           "-READCOEFF_KF-", "-READDN-", "-READFIELDTYPE-"})
+  QTest::newRow("version") << key::kVersionButton << QStringList{kNoMasterText};
+  for (const char* read :
+       {key::kReadFlowButton, key::kReadVelocityButton, key::kReadVolumeButton, key::kReadKqButton,
+        key::kReadKfButton, key::kReadDnButton, key::kReadFieldTypeButton})
     QTest::newRow(read) << read << QStringList{kNoMaster};
-  QTest::newRow("kq write") << "-WRITECOEFF_KQ-" << QStringList{"1", "10000", "error number"};
-  QTest::newRow("kf write") << "-WRITECOEFF_KF-" << QStringList{"1", "10000", kNoMaster};
-  QTest::newRow("dn write") << "-WRITEDN-" << QStringList{kNoMaster};
-  QTest::newRow("field type write") << "-WRITEFIELDTYPE-" << QStringList{kNoMaster};
+  QTest::newRow("kq write") << key::kWriteKqButton << QStringList{"1", "10000", "error number"};
+  QTest::newRow("kf write") << key::kWriteKfButton << QStringList{"1", "10000", kNoMaster};
+  QTest::newRow("dn write") << key::kWriteDnButton << QStringList{kNoMaster};
+  QTest::newRow("field type write") << key::kWriteFieldTypeButton << QStringList{kNoMaster};
   QStringList readAll = {"Read All"};
   for (int i = 0; i < 7; ++i) readAll << kNoMaster;
-  QTest::newRow("read all") << "Read All" << readAll;
+  QTest::newRow("read all") << key::kReadAllButton << readAll;
 }
 
 void TestMeterGuard::port_open_without_master() {
   QFETCH(QString, button);
   QFETCH(QStringList, console);
 
-  MeterSession session;
+  // As when the master could not be created at the first connection: the
+  // port is open and there is no master to use.
+  MeterSession session({}, MeterSession::Line::NotConnected);
   REQUIRE_READY(session);
-  // As when the master could not be created at connection: the port is open
-  // and there is no master to use.
-  session.state().master.reset();
+  const LineSettingsInput line{"19200", session.meter().portPath().toStdString(), "1", "8", "N",
+                               "0"};
+  const Status opened = session.state().link.connect(line);
+  QVERIFY2(opened.ok(), opened.ok() ? "" : opened.failure().text.c_str());
+  QVERIFY(!session.state().link.master());
   fill_valid_inputs(session);
-  session.type("-STATUSBAR-", "before");
+  session.type(key::kStatusBar, "before");
   session.press(button);
 
   QCOMPARE(session.finishConsole(), console);
   QCOMPARE(session.requests(), QStringList{});
-  QCOMPARE(session.text("-STATUSBAR-"), QString("before"));
+  QCOMPARE(session.text(key::kStatusBar), QString("before"));
 }
 
 QTEST_MAIN(TestMeterGuard)

@@ -5,10 +5,13 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "device/register_map.h"
 #include "meter_session.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -20,8 +23,8 @@ QStringList enabled_write(int address, int value) {
 
 // Fields a parameter read may set, filled with a marker beforehand so that
 // "left alone" can be told from "set".
-const QStringList kParameterFields = {"-COEFF_KQ-", "-COEFF_KF-", "-DNTYPE-", "-FIELDTYPE-",
-                                      "-FIELDTYPE_HZ-"};
+const QStringList kParameterFields = {key::kKqField, key::kKfField, key::kDnBox, key::kFieldTypeBox,
+                                      key::kFieldTypeFrequency};
 
 void set_spin(MeterSession& session, const QString& key, int value) {
   element<QSpinBox>(session.program().mainwindow(), key)->setValue(value);
@@ -57,8 +60,8 @@ void TestMeterParameters::coefficient_writes_data() {
   QTest::addColumn<QStringList>("console");
   QTest::addColumn<QStringList>("requests");
 
-  const QString kq = "-WRITECOEFF_KQ-", kf = "-WRITECOEFF_KF-";
-  const QString kqField = "-COEFF_KQ-", kfField = "-COEFF_KF-";
+  const QString kq = key::kWriteKqButton, kf = key::kWriteKfButton;
+  const QString kqField = key::kKqField, kfField = key::kKfField;
   // Scaled as the decimal typed, not through a binary double: 0.57 stores
   // 5700 and 1.005 stores 10050.
   QTest::newRow("kq 0.57 exact") << kq << kqField << "0.57"
@@ -113,26 +116,26 @@ void TestMeterParameters::coefficient_writes() {
   MeterSession session;
   REQUIRE_READY(session);
   session.type(field, typed);
-  session.type("-STATUSBAR-", "before");
+  session.type(key::kStatusBar, "before");
   session.press(button);
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), requests);
-  QCOMPARE(session.text("-STATUSBAR-"), requests.isEmpty() ? QString("before") : console.last());
+  QCOMPARE(session.text(key::kStatusBar), requests.isEmpty() ? QString("before") : console.last());
   QCOMPARE(session.text(field), typed);
 }
 
 void TestMeterParameters::written_coefficient_reads_back_exactly() {
   MeterSession session;
   REQUIRE_READY(session);
-  session.type("-COEFF_KQ-", "0.57");
-  session.press("-WRITECOEFF_KQ-");
-  session.type("-COEFF_KQ-", "");
-  session.press("-READCOEFF_KQ-");
+  session.type(key::kKqField, "0.57");
+  session.press(key::kWriteKqButton);
+  session.type(key::kKqField, "");
+  session.press(key::kReadKqButton);
 
   QCOMPARE(session.finishConsole(), (QStringList{"0.57", "5700", "Write Kq", "[5700]"}));
-  QCOMPARE(session.text("-COEFF_KQ-"), QString("0.57"));
+  QCOMPARE(session.text(key::kKqField), QString("0.57"));
 }
 
 void TestMeterParameters::table_writes_data() {
@@ -143,32 +146,30 @@ void TestMeterParameters::table_writes_data() {
   QTest::addColumn<QStringList>("requests");
   QTest::addColumn<QString>("frequency");
 
-  const QString dn = "-WRITEDN-", ft = "-WRITEFIELDTYPE-";
-  QTest::newRow("dn 100") << dn << "-DNTYPE-"
-                          << "100" << QStringList{"Write DN"} << enabled_write(reg::kDn, 14) << "";
-  QTest::newRow("dn first") << dn << "-DNTYPE-"
-                            << "3" << QStringList{"Write DN"} << enabled_write(reg::kDn, 0) << "";
-  QTest::newRow("dn last") << dn << "-DNTYPE-"
-                           << "1200" << QStringList{"Write DN"} << enabled_write(reg::kDn, 30)
-                           << "";
+  const QString dn = key::kWriteDnButton, ft = key::kWriteFieldTypeButton;
+  QTest::newRow("dn 100") << dn << key::kDnBox << "100" << QStringList{"Write DN"}
+                          << enabled_write(reg::kDn, 14) << "";
+  QTest::newRow("dn first") << dn << key::kDnBox << "3" << QStringList{"Write DN"}
+                            << enabled_write(reg::kDn, 0) << "";
+  QTest::newRow("dn last") << dn << key::kDnBox << "1200" << QStringList{"Write DN"}
+                           << enabled_write(reg::kDn, 30) << "";
   // A text outside the table sends nothing, not even the write enable.
-  QTest::newRow("dn typed 101") << dn << "-DNTYPE-"
-                                << "101" << QStringList{"Ошибка: *"} << QStringList{} << "";
-  QTest::newRow("dn nothing chosen") << dn << "-DNTYPE-"
-                                     << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
-  QTest::newRow("dn not whole text") << dn << "-DNTYPE-"
-                                     << "100 " << QStringList{"Ошибка: *"} << QStringList{} << "";
-  QTest::newRow("field type Type3") << ft << "-FIELDTYPE-"
-                                    << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
-                                    << enabled_write(reg::kFieldType, 2) << "2.083 Hz";
-  QTest::newRow("field type Type1") << ft << "-FIELDTYPE-"
-                                    << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
-                                    << enabled_write(reg::kFieldType, 0) << "3.125 Hz";
-  QTest::newRow("field type typed") << ft << "-FIELDTYPE-"
-                                    << "Type9" << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("dn typed 101") << dn << key::kDnBox << "101" << QStringList{"Ошибка: *"}
+                                << QStringList{} << "";
+  QTest::newRow("dn nothing chosen")
+      << dn << key::kDnBox << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("dn not whole text")
+      << dn << key::kDnBox << "100 " << QStringList{"Ошибка: *"} << QStringList{} << "";
+  QTest::newRow("field type Type3")
+      << ft << key::kFieldTypeBox << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
+      << enabled_write(reg::kFieldType, 2) << "2.083 Hz";
+  QTest::newRow("field type Type1")
+      << ft << key::kFieldTypeBox << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
+      << enabled_write(reg::kFieldType, 0) << "3.125 Hz";
+  QTest::newRow("field type typed")
+      << ft << key::kFieldTypeBox << "Type9" << QStringList{"Ошибка: *"} << QStringList{} << "";
   QTest::newRow("field type nothing chosen")
-      << ft << "-FIELDTYPE-"
-      << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
+      << ft << key::kFieldTypeBox << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
 }
 
 void TestMeterParameters::table_writes() {
@@ -182,15 +183,15 @@ void TestMeterParameters::table_writes() {
   MeterSession session;
   REQUIRE_READY(session);
   session.type(box, chosen);
-  session.type("-STATUSBAR-", "before");
+  session.type(key::kStatusBar, "before");
   session.press(button);
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), requests);
-  const QString written = button == "-WRITEDN-" ? "Write DN" : "Write field_type";
-  QCOMPARE(session.text("-STATUSBAR-"), requests.isEmpty() ? QString("before") : written);
-  QCOMPARE(session.text("-FIELDTYPE_HZ-"), frequency);
+  const QString written = button == key::kWriteDnButton ? "Write DN" : "Write field_type";
+  QCOMPARE(session.text(key::kStatusBar), requests.isEmpty() ? QString("before") : written);
+  QCOMPARE(session.text(key::kFieldTypeFrequency), frequency);
   QCOMPARE(session.text(box), chosen);
 }
 
@@ -199,16 +200,16 @@ void TestMeterParameters::field_type_write_ignores_a_stale_choice() {
   REQUIRE_READY(session);
   // The operator picks Type2 and then types over it: the box keeps its old
   // index while its text is no longer one of its choices.
-  auto* box = element<QComboBox>(session.program().mainwindow(), "-FIELDTYPE-");
+  auto* box = element<QComboBox>(session.program().mainwindow(), key::kFieldTypeBox);
   box->setCurrentIndex(1);
   QTest::keyClicks(box->lineEdit(), "x");
   QCOMPARE(box->currentText(), QString("Type2x"));
-  session.press("-WRITEFIELDTYPE-");
+  session.press(key::kWriteFieldTypeButton);
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"Ошибка: *"}), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), QStringList{});
-  QCOMPARE(session.text("-FIELDTYPE_HZ-"), QString());
+  QCOMPARE(session.text(key::kFieldTypeFrequency), QString());
 }
 
 void TestMeterParameters::parameter_reads_data() {
@@ -219,30 +220,31 @@ void TestMeterParameters::parameter_reads_data() {
   // Expected texts of the parameter fields; the rest keep "typed".
   QTest::addColumn<QStringList>("changed");
 
-  QTest::newRow("kq") << "-READCOEFF_KQ-" << reg::kCoeffKq << 12345 << QStringList{"[12345]"}
-                      << QStringList{"-COEFF_KQ-", "1.2345"};
+  QTest::newRow("kq") << key::kReadKqButton << reg::kCoeffKq << 12345 << QStringList{"[12345]"}
+                      << QStringList{key::kKqField, "1.2345"};
   QTest::newRow("kq above the write range")
-      << "-READCOEFF_KQ-" << reg::kCoeffKq << 65535 << QStringList{"[65535]"}
-      << QStringList{"-COEFF_KQ-", "6.5535"};
-  QTest::newRow("kq whole") << "-READCOEFF_KQ-" << reg::kCoeffKq << 10000 << QStringList{"[10000]"}
-                            << QStringList{"-COEFF_KQ-", "1"};
-  QTest::newRow("kf") << "-READCOEFF_KF-" << reg::kCoeffKf << 5000 << QStringList{"[5000]"}
-                      << QStringList{"-COEFF_KF-", "0.5"};
-  QTest::newRow("kf zero") << "-READCOEFF_KF-" << reg::kCoeffKf << 0 << QStringList{"[0]"}
-                           << QStringList{"-COEFF_KF-", "0"};
-  QTest::newRow("dn 100") << "-READDN-" << reg::kDn << 14 << QStringList{"[14]"}
-                          << QStringList{"-DNTYPE-", "100"};
-  QTest::newRow("dn last") << "-READDN-" << reg::kDn << 30 << QStringList{"[30]"}
-                           << QStringList{"-DNTYPE-", "1200"};
+      << key::kReadKqButton << reg::kCoeffKq << 65535 << QStringList{"[65535]"}
+      << QStringList{key::kKqField, "6.5535"};
+  QTest::newRow("kq whole") << key::kReadKqButton << reg::kCoeffKq << 10000
+                            << QStringList{"[10000]"} << QStringList{key::kKqField, "1"};
+  QTest::newRow("kf") << key::kReadKfButton << reg::kCoeffKf << 5000 << QStringList{"[5000]"}
+                      << QStringList{key::kKfField, "0.5"};
+  QTest::newRow("kf zero") << key::kReadKfButton << reg::kCoeffKf << 0 << QStringList{"[0]"}
+                           << QStringList{key::kKfField, "0"};
+  QTest::newRow("dn 100") << key::kReadDnButton << reg::kDn << 14 << QStringList{"[14]"}
+                          << QStringList{key::kDnBox, "100"};
+  QTest::newRow("dn last") << key::kReadDnButton << reg::kDn << 30 << QStringList{"[30]"}
+                           << QStringList{key::kDnBox, "1200"};
   QTest::newRow("dn past the table")
-      << "-READDN-" << reg::kDn << 31 << QStringList{"[31]", "Ошибка: *"} << QStringList{};
-  QTest::newRow("field type 1") << "-READFIELDTYPE-" << reg::kFieldType << 1 << QStringList{"[1]"}
-                                << QStringList{"-FIELDTYPE-", "Type2", "-FIELDTYPE_HZ-",
-                                               "2.500 Hz"};
+      << key::kReadDnButton << reg::kDn << 31 << QStringList{"[31]", "Ошибка: *"} << QStringList{};
+  QTest::newRow("field type 1") << key::kReadFieldTypeButton << reg::kFieldType << 1
+                                << QStringList{"[1]"}
+                                << QStringList{key::kFieldTypeBox, "Type2",
+                                               key::kFieldTypeFrequency, "2.500 Hz"};
   QTest::newRow("field type 3 passed over")
-      << "-READFIELDTYPE-" << reg::kFieldType << 3 << QStringList{} << QStringList{};
+      << key::kReadFieldTypeButton << reg::kFieldType << 3 << QStringList{} << QStringList{};
   QTest::newRow("field type 7 passed over")
-      << "-READFIELDTYPE-" << reg::kFieldType << 7 << QStringList{} << QStringList{};
+      << key::kReadFieldTypeButton << reg::kFieldType << 7 << QStringList{} << QStringList{};
 }
 
 void TestMeterParameters::parameter_reads() {
@@ -276,35 +278,26 @@ void TestMeterParameters::write_failures_data() {
 
   const QStringList enableOnly = {write_request(1, reg::kWriteEnable, kCode)};
   QTest::newRow("kq silent meter")
-      << "-WRITECOEFF_KQ-"
-      << "-COEFF_KQ-"
-      << "1" << QStringList{"--silent"} << QStringList{"1", "10000", "error number"} << enableOnly;
+      << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--silent"}
+      << QStringList{"1", "10000", "error number"} << enableOnly;
   QTest::newRow("kf silent meter")
-      << "-WRITECOEFF_KF-"
-      << "-COEFF_KF-"
-      << "1" << QStringList{"--silent"} << QStringList{"1", "10000", "Ошибка: *"} << enableOnly;
-  QTest::newRow("kq enable refused") << "-WRITECOEFF_KQ-"
-                                     << "-COEFF_KQ-"
-                                     << "1" << QStringList{"--exception", "3@63"}
-                                     << QStringList{"1", "10000", "error number"} << enableOnly;
+      << key::kWriteKfButton << key::kKfField << "1" << QStringList{"--silent"}
+      << QStringList{"1", "10000", "Ошибка: *"} << enableOnly;
+  QTest::newRow("kq enable refused")
+      << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--exception", "3@63"}
+      << QStringList{"1", "10000", "error number"} << enableOnly;
   QTest::newRow("kq parameter refused")
-      << "-WRITECOEFF_KQ-"
-      << "-COEFF_KQ-"
-      << "1" << QStringList{"--exception", "4@28"} << QStringList{"1", "10000", "error number"}
-      << enabled_write(reg::kCoeffKq, 10000);
+      << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--exception", "4@28"}
+      << QStringList{"1", "10000", "error number"} << enabled_write(reg::kCoeffKq, 10000);
   QTest::newRow("kf parameter refused")
-      << "-WRITECOEFF_KF-"
-      << "-COEFF_KF-"
-      << "1" << QStringList{"--exception", "4@31"} << QStringList{"1", "10000", "Ошибка: *"}
-      << enabled_write(reg::kCoeffKf, 10000);
-  QTest::newRow("dn parameter refused") << "-WRITEDN-"
-                                        << "-DNTYPE-"
-                                        << "100" << QStringList{"--exception", "4@3"}
-                                        << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14);
+      << key::kWriteKfButton << key::kKfField << "1" << QStringList{"--exception", "4@31"}
+      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(reg::kCoeffKf, 10000);
+  QTest::newRow("dn parameter refused")
+      << key::kWriteDnButton << key::kDnBox << "100" << QStringList{"--exception", "4@3"}
+      << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14);
   QTest::newRow("field type enable refused")
-      << "-WRITEFIELDTYPE-"
-      << "-FIELDTYPE-"
-      << "Type2" << QStringList{"--exception", "3@63"} << QStringList{"Ошибка: *"} << enableOnly;
+      << key::kWriteFieldTypeButton << key::kFieldTypeBox << "Type2"
+      << QStringList{"--exception", "3@63"} << QStringList{"Ошибка: *"} << enableOnly;
 }
 
 void TestMeterParameters::write_failures() {
@@ -318,23 +311,23 @@ void TestMeterParameters::write_failures() {
   MeterSession session(meterArguments);
   REQUIRE_READY(session);
   session.type(box, typed);
-  session.type("-STATUSBAR-", "before");
-  session.type("-FIELDTYPE_HZ-", "before");
+  session.type(key::kStatusBar, "before");
+  session.type(key::kFieldTypeFrequency, "before");
   session.press(button);
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), requests);
-  QCOMPARE(session.text("-STATUSBAR-"), QString("before"));
-  QCOMPARE(session.text("-FIELDTYPE_HZ-"), QString("before"));
+  QCOMPARE(session.text(key::kStatusBar), QString("before"));
+  QCOMPARE(session.text(key::kFieldTypeFrequency), QString("before"));
 }
 
 void TestMeterParameters::write_enable_code_from_settings() {
   MeterSession session({"--write-enable", "4660"});
   REQUIRE_READY(session);
   session.state().settings.writeenable = 4660;
-  session.type("-DNTYPE-", "100");
-  session.press("-WRITEDN-");
+  session.type(key::kDnBox, "100");
+  session.press(key::kWriteDnButton);
 
   // The code goes to the meter and never to the console.
   QCOMPARE(session.finishConsole(), QStringList{"Write DN"});
@@ -345,11 +338,11 @@ void TestMeterParameters::write_enable_code_from_settings() {
 void TestMeterParameters::address_box_at_each_press() {
   MeterSession session({"--slave", "7"});
   REQUIRE_READY(session);
-  set_spin(session, "-MBADDRESS-", 7);
-  session.type("-COEFF_KQ-", "1");
-  session.press("-WRITECOEFF_KQ-");
-  set_spin(session, "-MBADDRESS-", 12);
-  session.press("-READDN-");  // nobody answers slave 12
+  set_spin(session, key::kAddressBox, 7);
+  session.type(key::kKqField, "1");
+  session.press(key::kWriteKqButton);
+  set_spin(session, key::kAddressBox, 12);
+  session.press(key::kReadDnButton);  // nobody answers slave 12
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"1", "10000", "Write Kq", "Ошибка: *"}),
@@ -386,22 +379,25 @@ const QStringList kReadAllRequests = {read_request(1, reg::kFlowRate, 2),
                                       read_request(1, reg::kFieldType, 1)};
 
 // The fields after Read All, flow rate aside.
-const QList<QPair<QString, QString>> kReadAllFields = {
-    {"-VELOCITY-", "3.2500"},      {"-VOLUME-", "1234.50"},  {"-DNTYPE-", "100"},
-    {"-COEFF_KQ-", "0.57"},        {"-COEFF_KF-", "1.2345"}, {"-FIELDTYPE-", "Type2"},
-    {"-FIELDTYPE_HZ-", "2.500 Hz"}};
+const QList<QPair<QString, QString>> kReadAllFields = {{key::kVelocityField, "3.2500"},
+                                                       {key::kVolumeField, "1234.50"},
+                                                       {key::kDnBox, "100"},
+                                                       {key::kKqField, "0.57"},
+                                                       {key::kKfField, "1.2345"},
+                                                       {key::kFieldTypeBox, "Type2"},
+                                                       {key::kFieldTypeFrequency, "2.500 Hz"}};
 
 }  // namespace
 
 void TestMeterParameters::read_all() {
   MeterSession session(pins(kReadAllPins));
   REQUIRE_READY(session);
-  session.press("Read All");
+  session.press(key::kReadAllButton);
 
   QCOMPARE(session.finishConsole(),
            (QStringList{"Read All", "12.5", "3.25", "1234.5", "[14]", "[5700]", "[12345]", "[1]"}));
   QCOMPARE(session.requests(), kReadAllRequests);
-  QCOMPARE(session.text("-FLOW-"), QString("12.500000"));
+  QCOMPARE(session.text(key::kFlowField), QString("12.500000"));
   for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);
 }
 
@@ -410,14 +406,14 @@ void TestMeterParameters::read_all_takes_no_stale_answer() {
   // is under way; it must be taken for none of the later reads.
   MeterSession session(pins(kReadAllPins) + QStringList{"--late", "1500@4112"});
   REQUIRE_READY(session);
-  session.press("Read All");
+  session.press(key::kReadAllButton);
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *", "3.25", "1234.5", "[14]", "[5700]",
                                "[12345]", "[1]"}),
            qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), kReadAllRequests);
-  QCOMPARE(session.text("-FLOW-"), QString());
+  QCOMPARE(session.text(key::kFlowField), QString());
   for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);
 }
 
@@ -426,18 +422,18 @@ void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {
   // write enable's confirmation would look.
   MeterSession session({"--late", "1500@63"});
   REQUIRE_READY(session);
-  session.type("-STATUSBAR-", "before");
-  session.type("-COEFF_KQ-", "1");
-  session.press("-WRITECOEFF_KQ-");
-  session.type("-COEFF_KF-", "2");
-  session.press("-WRITECOEFF_KF-");
+  session.type(key::kStatusBar, "before");
+  session.type(key::kKqField, "1");
+  session.press(key::kWriteKqButton);
+  session.type(key::kKfField, "2");
+  session.press(key::kWriteKfButton);
 
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"1", "10000", "error number", "2", "20000", "Ошибка: *"}),
            qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), (QStringList{write_request(1, reg::kWriteEnable, kCode),
                                             write_request(1, reg::kWriteEnable, kCode)}));
-  QCOMPARE(session.text("-STATUSBAR-"), QString("before"));
+  QCOMPARE(session.text(key::kStatusBar), QString("before"));
 }
 
 QTEST_MAIN(TestMeterParameters)

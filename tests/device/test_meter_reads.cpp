@@ -2,8 +2,11 @@
 
 #include <QtTest>
 
+#include "app/element_keys.h"
 #include "device/register_map.h"
 #include "meter_session.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -38,32 +41,26 @@ void TestMeterReads::measurement_decodings_data() {
   const QStringList flowRequest = {read_request(1, reg::kFlowRate, 2)};
   const QStringList volumeRequests = {read_request(1, reg::kVolumeInteger, 2),
                                       read_request(1, reg::kVolumeFraction, 2)};
-  QTest::newRow("flow 12.5") << "-READFLOW-" << pins({{4112, 16712}, {4113, 0}}) << "12.5"
-                             << "-FLOW-"
-                             << "12.500000" << flowRequest;
+  QTest::newRow("flow 12.5") << key::kReadFlowButton << pins({{4112, 16712}, {4113, 0}}) << "12.5"
+                             << key::kFlowField << "12.500000" << flowRequest;
   QTest::newRow("flow widened single")
-      << "-READFLOW-" << pins({{4112, 16286}, {4113, 1618}}) << "1.2345678806304932"
-      << "-FLOW-"
-      << "1.234568" << flowRequest;
+      << key::kReadFlowButton << pins({{4112, 16286}, {4113, 1618}}) << "1.2345678806304932"
+      << key::kFlowField << "1.234568" << flowRequest;
   QTest::newRow("flow words not swapped")
-      << "-READFLOW-" << pins({{4112, 0}, {4113, 16712}}) << "2.3418499935796343e-41"
-      << "-FLOW-"
-      << "0.000000" << flowRequest;
-  QTest::newRow("velocity") << "-READVELOCITY-" << pins({{4114, 16464}, {4115, 0}}) << "3.25"
-                            << "-VELOCITY-"
-                            << "3.2500" << QStringList{read_request(1, reg::kFlowVelocity, 2)};
-  QTest::newRow("volume") << "-READVOLUME-"
+      << key::kReadFlowButton << pins({{4112, 0}, {4113, 16712}}) << "2.3418499935796343e-41"
+      << key::kFlowField << "0.000000" << flowRequest;
+  QTest::newRow("velocity") << key::kReadVelocityButton << pins({{4114, 16464}, {4115, 0}})
+                            << "3.25" << key::kVelocityField << "3.2500"
+                            << QStringList{read_request(1, reg::kFlowVelocity, 2)};
+  QTest::newRow("volume") << key::kReadVolumeButton
                           << pins({{4120, 0}, {4121, 1234}, {4122, 16128}, {4123, 0}}) << "1234.5"
-                          << "-VOLUME-"
-                          << "1234.50" << volumeRequests;
+                          << key::kVolumeField << "1234.50" << volumeRequests;
   QTest::newRow("volume negative integer part")
-      << "-READVOLUME-" << pins({{4120, 65535}, {4121, 65535}, {4122, 16000}, {4123, 0}}) << "-0.75"
-      << "-VOLUME-"
-      << "-0.75" << volumeRequests;
+      << key::kReadVolumeButton << pins({{4120, 65535}, {4121, 65535}, {4122, 16000}, {4123, 0}})
+      << "-0.75" << key::kVolumeField << "-0.75" << volumeRequests;
   QTest::newRow("volume high word counts")
-      << "-READVOLUME-" << pins({{4120, 1}, {4121, 0}, {4122, 0}, {4123, 0}}) << "65536"
-      << "-VOLUME-"
-      << "65536.00" << volumeRequests;
+      << key::kReadVolumeButton << pins({{4120, 1}, {4121, 0}, {4122, 0}, {4123, 0}}) << "65536"
+      << key::kVolumeField << "65536.00" << volumeRequests;
 }
 
 void TestMeterReads::measurement_decodings() {
@@ -76,13 +73,13 @@ void TestMeterReads::measurement_decodings() {
 
   MeterSession session(meterArguments);
   REQUIRE_READY(session);
-  const QString statusBar2 = session.text("-STATUSBAR2-");
+  const QString statusBar2 = session.text(key::kStatusBar2);
   session.press(button);
 
   QCOMPARE(session.finishConsole(), QStringList{consoleLine});
   QCOMPARE(session.text(field), fieldText);
   QCOMPARE(session.requests(), requests);
-  QCOMPARE(session.text("-STATUSBAR2-"), statusBar2);
+  QCOMPARE(session.text(key::kStatusBar2), statusBar2);
 }
 
 void TestMeterReads::identification_data() {
@@ -115,13 +112,13 @@ void TestMeterReads::identification() {
   MeterSession session(pins({{reg::kSwVersion, version}, {reg::kSerialNumber, serial}}));
   REQUIRE_READY(session);
   // Whatever an earlier read left in the name field is replaced or emptied.
-  session.type("-NAMETEXT-", "Virdal-K?");
-  session.press("-VERSION-");
+  session.type(key::kNameText, "Virdal-K?");
+  session.press(key::kVersionButton);
 
   QCOMPARE(session.finishConsole(), console);
-  QCOMPARE(session.text("-NAMETEXT-"), name);
-  QCOMPARE(session.text("-VERTEXT-"), versionText);
-  QCOMPARE(session.text("-SERTEXT-"), QString::number(serial));
+  QCOMPARE(session.text(key::kNameText), name);
+  QCOMPARE(session.text(key::kVersionText), versionText);
+  QCOMPARE(session.text(key::kSerialText), QString::number(serial));
   QCOMPARE(session.requests(), (QStringList{read_request(1, reg::kSwVersion, 1),
                                             read_request(1, reg::kSerialNumber, 1)}));
 }
@@ -130,7 +127,7 @@ void TestMeterReads::serial_number_timeout_is_logged_not_reported() {
   MeterSession session(pins({{reg::kSwVersion, 10602}, {reg::kSerialNumber, 1234}}) +
                        QStringList{"--silent@53"});
   REQUIRE_READY(session);
-  session.press("-VERSION-");
+  session.press(key::kVersionButton);
 
   const QStringList lines = session.finishConsole();
   QCOMPARE(lines.mid(0, 2), (QStringList{"[10602]", "01.06.02"}));
@@ -138,22 +135,22 @@ void TestMeterReads::serial_number_timeout_is_logged_not_reported() {
   // its text alone, and no "Ошибка: " line.
   QCOMPARE(lines.size(), 3);
   QVERIFY2(!lines[2].isEmpty() && !has_error_line(lines), qPrintable(lines.join(" | ")));
-  QCOMPARE(session.text("-NAMETEXT-"), QString("Virdal-K"));
-  QCOMPARE(session.text("-VERTEXT-"), QString("01.06.02"));
-  QCOMPARE(session.text("-SERTEXT-"), QString("00000"));
+  QCOMPARE(session.text(key::kNameText), QString("Virdal-K"));
+  QCOMPARE(session.text(key::kVersionText), QString("01.06.02"));
+  QCOMPARE(session.text(key::kSerialText), QString("00000"));
 }
 
 void TestMeterReads::second_volume_request_refused() {
   MeterSession session(pins({{4120, 0}, {4121, 5}, {4122, 0}, {4123, 0}}) +
                        QStringList{"--exception", "4@4122"});
   REQUIRE_READY(session);
-  session.type("-VOLUME-", "old");
-  session.press("-READVOLUME-");
+  session.type(key::kVolumeField, "old");
+  session.press(key::kReadVolumeButton);
 
   const QStringList lines = session.finishConsole();
   QCOMPARE(lines.size(), 1);
   QVERIFY2(lines[0].startsWith("Ошибка: "), qPrintable(lines[0]));
-  QCOMPARE(session.text("-VOLUME-"), QString("old"));
+  QCOMPARE(session.text(key::kVolumeField), QString("old"));
   QCOMPARE(session.requests(), (QStringList{read_request(1, reg::kVolumeInteger, 2),
                                             read_request(1, reg::kVolumeFraction, 2)}));
 }

@@ -1,46 +1,32 @@
 // The Update and Connect buttons of the real main window, against the
 // simulated meter on a pseudo-terminal.
 
-#include <fcntl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QLabel>
 #include <QtTest>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "connection_checks.h"
 #include "console_capture.h"
+#include "line_attributes.h"
 #include "link/modbus_logger.h"
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 #include "sim_meter_process.h"
+
+namespace key = element_key;
 
 namespace {
 
 const QString kMissingPort = "/dev/flowtool-no-such-port";
-
-// Empties the test's settings store and writes these values into it.
-void store_settings(const QVariantMap& values) {
-  clear_settings_store();
-  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Korvant", "KLS Ondrix");
-  for (auto it = values.begin(); it != values.end(); ++it) store.setValue(it.key(), it.value());
-  store.sync();
-}
-
-termios line_attributes(const QString& path) {
-  termios tios{};
-  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    ::tcgetattr(fd, &tios);
-    ::close(fd);
-  }
-  return tios;
-}
 
 QStringList connected_lines(const QString& port) {
   return {port + " connection succeeded", "Modbus connected"};
@@ -72,7 +58,7 @@ class TestConnection : public QObject {
   void refresh_while_connected_leaves_the_port_alone();
   void line_settings_reach_the_line_data();
   void line_settings_reach_the_line();
-  void master_step_failure_is_an_error_record();
+  void failed_master_setup_is_an_error_record();
   void vanished_port_then_disconnect_and_connect_again();
 };
 
@@ -82,49 +68,49 @@ void TestConnection::connect_disconnect_connect() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}, {"-mbtimeout-", 3}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
-  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QVERIFY(state.connectstatus);
-  QVERIFY(state.ser && state.ser->isOpen());
-  QVERIFY(state.master && !state.master->isClosed());
-  QCOMPARE(state.master->responseTimeout(), std::chrono::microseconds(std::chrono::seconds(3)));
-  QCOMPARE(state.logger, &ModbusLogger::get());
-  QCOMPARE(state.logger->handlerCount(), 1);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "Modbus connected");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), port + " Подключено");
-  const SerialPort* ser = state.ser.get();
-  const ModbusMaster* first = state.master.get();
+  QVERIFY(state.connectstatus());
+  QVERIFY(state.link.port().isOpen());
+  QVERIFY(state.link.master() && !state.link.master()->isClosed());
+  QCOMPARE(state.link.master()->responseTimeout(),
+           std::chrono::microseconds(std::chrono::seconds(3)));
+  QCOMPARE(ModbusLogger::get().handlerCount(), 1);
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
+  QCOMPARE(text_of(program, key::kStatusBar), "Modbus connected");
+  QCOMPARE(text_of(program, key::kStatusBar2), port + " Подключено");
+  QCOMPARE(element<QLabel>(program.mainwindow(), key::kStatusBar2)->toolTip(),
+           port + " Подключено");
+  const ModbusMaster* first = state.link.master();
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
-  QVERIFY(!state.connectstatus);
-  QVERIFY(!state.ser->isOpen());
-  QCOMPARE(state.master.get(), first);  // kept, closed
+  QVERIFY(!state.connectstatus());
+  QVERIFY(!state.link.port().isOpen());
+  QCOMPARE(state.link.master(), first);  // kept, closed
   QVERIFY(first->isClosed());
-  QCOMPARE(text_of(program, "-CONNECT-"), "Connect");
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QCOMPARE(text_of(program, key::kConnectButton), "Connect");
+  QCOMPARE(text_of(program, key::kStatusBar), "");
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QCOMPARE(state.ser.get(), ser);
-  QVERIFY(state.master && state.master.get() != first);
-  QVERIFY(!state.master->isClosed());
-  QCOMPARE(state.logger->handlerCount(), 1);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  QVERIFY(state.link.master() && state.link.master() != first);
+  QVERIFY(!state.link.master()->isClosed());
+  QCOMPARE(ModbusLogger::get().handlerCount(), 1);
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
 
   // The new master talks to the meter, with its trace on standard output.
   capture.clear();
-  const auto read = state.master->readHoldingRegisters(1, 53, 1);
+  const auto read = state.link.master()->readHoldingRegisters(1, 53, 1);
   QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
   QCOMPARE(capture.consoleLines(), QStringList{});
   QVERIFY(has_line_starting(capture.lines(), "[01][03][00][35][00][01]"));
@@ -151,29 +137,23 @@ void TestConnection::refused_baud_rate_then_a_valid_one() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
-  type_into(program, "-BAUDARTE-", baud);
-  press(program, "-CONNECT-");
-  QCOMPARE(capture.consoleLines(),
-           (QStringList{"Ошибка: " + failure, port + " connection failed"}));
-  QVERIFY(!state.connectstatus);
-  QVERIFY(state.ser && !state.ser->isOpen());
-  QVERIFY(!state.master);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
-  const SerialPort* ser = state.ser.get();
+  type_into(program, key::kBaudBox, baud);
+  press(program, key::kConnectButton);
+  expect_connection_refused(program, capture.consoleLines(), port, failure);
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(text_of(program, key::kStatusBar), "");
 
   capture.clear();
-  type_into(program, "-BAUDARTE-", "57600");
-  press(program, "-CONNECT-");
+  type_into(program, key::kBaudBox, "57600");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QCOMPARE(state.ser.get(), ser);
-  QCOMPARE(state.ser->settings().baudRate, 57600);
-  QCOMPARE(int(cfgetospeed(&static_cast<const termios&>(line_attributes(port)))), int(B57600));
+  QCOMPARE(state.link.port().settings().baudRate, 57600);
+  const termios tios = line_attributes(port.toStdString());
+  QCOMPARE(int(cfgetospeed(&tios)), int(B57600));
 }
 
 void TestConnection::connection_refused_data() {
@@ -204,19 +184,13 @@ void TestConnection::connection_refused() {
   if (onMeter) stored["-comport-"] = meter.portPath();
   store_settings(stored);
   Program program;
-  program.start_up();
-  ProgramState& state = program.state();
-  const QString port = text_of(program, "-COMPORT-");
+  program.startUp();
+  const QString port = text_of(program, key::kPortBox);
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
-  QCOMPARE(capture.consoleLines(),
-           (QStringList{"Ошибка: " + failure, port + " connection failed"}));
-  QVERIFY(!state.connectstatus);
-  QVERIFY(state.ser && !state.ser->isOpen());
-  QVERIFY(!state.master);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Подключить");
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  press(program, key::kConnectButton);
+  expect_connection_refused(program, capture.consoleLines(), port, failure);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(meter.requests(), QStringList{});
 }
 
@@ -228,26 +202,26 @@ void TestConnection::lines_name_the_port_box_value_at_the_press() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
   choose_port(program, "/dev/ttyS7");
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines("/dev/ttyS7"));
-  QVERIFY(!state.ser->isOpen());
-  QCOMPARE(state.ser->settings().port, port.toStdString());
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), "Отключено");
+  QVERIFY(!state.link.port().isOpen());
+  QCOMPARE(state.link.port().settings().port, port.toStdString());
+  QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
 
   capture.clear();
   choose_port(program, port);
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port));
-  QCOMPARE(text_of(program, "-STATUSBAR2-"), port + " Подключено");
+  QCOMPARE(text_of(program, key::kStatusBar2), port + " Подключено");
 }
 
 void TestConnection::refresh_while_connected_leaves_the_port_alone() {
@@ -256,22 +230,22 @@ void TestConnection::refresh_while_connected_leaves_the_port_alone() {
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
-  press(program, "-CONNECT-");
-  QVERIFY(state.connectstatus);
-  const ModbusMaster* master = state.master.get();
+  press(program, key::kConnectButton);
+  QVERIFY(state.connectstatus());
+  const ModbusMaster* master = state.link.master();
   ConsoleCapture capture;
 
-  press(program, "update");
+  press(program, key::kUpdateButton);
   QCOMPARE(capture.consoleLines(), QStringList{"update port"});
-  QCOMPARE(text_of(program, "-COMPORT-"), port);
-  QVERIFY(state.ser->isOpen());
-  QCOMPARE(state.master.get(), master);
-  QVERIFY(!state.master->isClosed());
-  QVERIFY(state.connectstatus);
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
-  const auto read = state.master->readHoldingRegisters(1, 53, 1);
+  QCOMPARE(text_of(program, key::kPortBox), port);
+  QVERIFY(state.link.port().isOpen());
+  QCOMPARE(state.link.master(), master);
+  QVERIFY(!state.link.master()->isClosed());
+  QVERIFY(state.connectstatus());
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
+  const auto read = state.link.master()->readHoldingRegisters(1, 53, 1);
   QVERIFY2(read.ok(), read.ok() ? "" : read.failure().text.c_str());
   QCOMPARE(read.value(), std::vector<std::uint16_t>{4242});
 }
@@ -311,12 +285,12 @@ void TestConnection::line_settings_reach_the_line() {
   stored["-comport-"] = meter.portPath();
   store_settings(stored);
   Program program;
-  program.start_up();
+  program.startUp();
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), connected_lines(meter.portPath()));
-  const termios tios = line_attributes(meter.portPath());
+  const termios tios = line_attributes(meter.portPath().toStdString());
   QCOMPARE(int(cfgetospeed(&tios)), speed);
   QCOMPARE(int(cfgetispeed(&tios)), speed);
   QCOMPARE(bool(tios.c_cflag & CSTOPB), twoStopBits);
@@ -324,38 +298,38 @@ void TestConnection::line_settings_reach_the_line() {
   QCOMPARE(bool(tios.c_iflag & IXOFF), flowControl);
   // A pseudo-terminal always reports 8 data bits and no parity, so these two
   // are checked where they were handed to libmodbus.
-  const LineSettings& settings = program.state().ser->settings();
+  const LineSettings& settings = program.state().link.port().settings();
   QCOMPARE(settings.dataBits, dataBits);
   QCOMPARE(QString(QChar(settings.parity)), parity);
 }
 
-// A timeout that libmodbus refuses fails the master step after the master
+// A timeout that libmodbus refuses fails the master's set-up after the master
 // was made: the error record goes through the logger, the port stays open,
 // and the master that was made is the one the disconnect closes.
-void TestConnection::master_step_failure_is_an_error_record() {
+void TestConnection::failed_master_setup_is_an_error_record() {
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const QString port = meter.portPath();
   store_settings({{"-comport-", port}});
   Program program;
-  program.start_up();
+  program.startUp();
   ProgramState& state = program.state();
   state.settings.mbtimeout = 0;
   ConsoleCapture capture;
 
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(),
            (QStringList{port + " connection succeeded", "Invalid argument- Code=0"}));
-  QVERIFY(state.connectstatus);
-  QVERIFY(state.ser->isOpen());
-  QVERIFY(state.master);
-  QCOMPARE(text_of(program, "-STATUSBAR-"), "");
-  QCOMPARE(text_of(program, "-CONNECT-"), "Disconnect");
+  QVERIFY(state.connectstatus());
+  QVERIFY(state.link.port().isOpen());
+  QVERIFY(state.link.master());
+  QCOMPARE(text_of(program, key::kStatusBar), "");
+  QCOMPARE(text_of(program, key::kConnectButton), "Disconnect");
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
-  QVERIFY(state.master->isClosed());
+  QVERIFY(state.link.master()->isClosed());
 }
 
 // The meter hangs up while connected: each following request fails at once
@@ -368,20 +342,20 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   const QString port = meter->portPath();
   store_settings({{"-comport-", port}, {"-mbtimeout-", 5}});
   Program program;
-  program.start_up();
-  press(program, "-CONNECT-");
+  program.startUp();
+  press(program, key::kConnectButton);
   ConsoleCapture capture;
 
-  press(program, "-READCOEFF_KQ-");
+  press(program, key::kReadKqButton);
   QVERIFY(meter->waitForExit(3000));
-  press(program, "-READCOEFF_KF-");
+  press(program, key::kReadKfButton);
   const QStringList gone = capture.consoleLines();
   QCOMPARE(gone.size(), 2);
   for (const QString& line : gone)
     QVERIFY2(line.startsWith("Ошибка: the port " + port + " is gone"), qPrintable(line));
 
   capture.clear();
-  press(program, "-CONNECT-");
+  press(program, key::kConnectButton);
   QCOMPARE(capture.consoleLines(), disconnected_lines(port));
 
   // A new meter on the same path.
@@ -390,10 +364,10 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   QFile::remove(port);
   QVERIFY(QFile::link(QFileInfo(back.portPath()).symLinkTarget(), port));
   capture.clear();
-  press(program, "-CONNECT-");
-  press(program, "-READCOEFF_KQ-");
+  press(program, key::kConnectButton);
+  press(program, key::kReadKqButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port) + QStringList{"[5700]"});
-  QCOMPARE(text_of(program, "-COEFF_KQ-"), "0.57");
+  QCOMPARE(text_of(program, key::kKqField), "0.57");
 }
 
 QTEST_MAIN(TestConnection)

@@ -2,13 +2,13 @@
 // unknown baud rate by 9600 and any data bits but 5 to 7 by 8), and an open
 // applies them to the terminal, software flow control included.
 
-#include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QtTest>
 
+#include "line_attributes.h"
 #include "link/serial_port.h"
 #include "link/tcp_line.h"
 
@@ -36,16 +36,6 @@ class PseudoTerminal {
   int slave_ = -1;
   std::string path_;
 };
-
-termios line_attributes(const std::string& path) {
-  termios tios{};
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    ::tcgetattr(fd, &tios);
-    ::close(fd);
-  }
-  return tios;
-}
 
 }  // namespace
 

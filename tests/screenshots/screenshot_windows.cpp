@@ -12,19 +12,19 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "program_driver.h"
 #include "sim_meter_process.h"
-#include "windows/about_box.h"
 #include "windows/log_view.h"
-#include "windows/properties_dialog.h"
-#include "windows/settings_dialog.h"
+#include "windows/modal.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -34,17 +34,27 @@ struct ExpectedText {
 };
 
 // The main window's texts by element key, as the Russian table gives them.
-const ExpectedText main_window_texts[] = {
-    {"update", "Обновить"},          {"-CONNECT-", "Подключить"},
-    {"-VERSION-", "Прочитать"},      {"-READFLOW-", "Прочитать"},
-    {"-READVELOCITY-", "Прочитать"}, {"-READVOLUME-", "Прочитать"},
-    {"-READCOEFF_KQ-", "Прочитать"}, {"-READCOEFF_KF-", "Прочитать"},
-    {"-READDN-", "Прочитать"},       {"-READFIELDTYPE-", "Прочитать"},
-    {"-WRITECOEFF_KQ-", "Записать"}, {"-WRITECOEFF_KF-", "Записать"},
-    {"-WRITEDN-", "Записать"},       {"-WRITEFIELDTYPE-", "Записать"},
-    {"Read All", "Прочитать все"},   {"Exit", "Выход"},
-    {"-STATUSBAR2-", "Отключено"},   {"-NAMETEXT-", " "},
-    {"-VERTEXT-", "0.0.0"},          {"-SERTEXT-", "00000"},
+const ExpectedText kMainWindowTexts[] = {
+    {key::kUpdateButton, "Обновить"},
+    {key::kConnectButton, "Подключить"},
+    {key::kVersionButton, "Прочитать"},
+    {key::kReadFlowButton, "Прочитать"},
+    {key::kReadVelocityButton, "Прочитать"},
+    {key::kReadVolumeButton, "Прочитать"},
+    {key::kReadKqButton, "Прочитать"},
+    {key::kReadKfButton, "Прочитать"},
+    {key::kReadDnButton, "Прочитать"},
+    {key::kReadFieldTypeButton, "Прочитать"},
+    {key::kWriteKqButton, "Записать"},
+    {key::kWriteKfButton, "Записать"},
+    {key::kWriteDnButton, "Записать"},
+    {key::kWriteFieldTypeButton, "Записать"},
+    {key::kReadAllButton, "Прочитать все"},
+    {key::kExit, "Выход"},
+    {key::kStatusBar2, "Отключено"},
+    {key::kNameText, " "},
+    {key::kVersionText, "0.0.0"},
+    {key::kSerialText, "00000"},
 };
 
 // Waits until the window is on the screen and painted.
@@ -66,7 +76,7 @@ class Shots {
   }
 
   // The screen's pixels in the rectangle the windows cover, frames included.
-  void save_screen(std::initializer_list<const QWidget*> windows, const QString& name) {
+  void saveScreen(std::initializer_list<const QWidget*> windows, const QString& name) {
     QRect area;
     for (const QWidget* window : windows) area |= window->frameGeometry();
     save(QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
@@ -75,20 +85,15 @@ class Shots {
   }
 
   // Photographs the modal window that `open` shows, then closes it.
-  void save_modal(const std::function<void()>& open, const QString& name) {
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [this, poll, name] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || !modal->isVisible()) return;
-      poll->stop();
-      poll->deleteLater();
-      settle(modal);
-      save_screen({modal}, name);
-      modal->close();
+  void saveModal(const std::function<void()>& open, const QString& name) {
+    set_next_modal_answer([this, name](QDialog& modal) {
+      settle(&modal);
+      saveScreen({&modal}, name);
+      modal.close();
     });
-    poll->start();
     open();
+    if (next_modal_answer_pending()) fail("no modal window for " + name);
+    clear_next_modal_answer();
   }
 
   void fail(const QString& why) {
@@ -110,15 +115,15 @@ int main(int argc, char** argv) {
   clear_settings_store();
 
   Program program;
-  program.start_up();
+  program.startUp();
   QWidget* mainwindow = program.mainwindow();
-  for (const ExpectedText& expected : main_window_texts) {
+  for (const ExpectedText& expected : kMainWindowTexts) {
     const QString shown = element_text(mainwindow, expected.key);
     if (shown != QString::fromUtf8(expected.text))
       shots.fail(QString("%1 shows '%2', not '%3'").arg(expected.key, shown, expected.text));
   }
   settle(mainwindow);
-  shots.save_screen({mainwindow}, "main_window");
+  shots.saveScreen({mainwindow}, "main_window");
 
   // The log view beside the main window while the tool talks to the
   // simulated meter: connect, identification, then Read All.
@@ -127,15 +132,15 @@ int main(int argc, char** argv) {
   program.state().settings.logviewmode = true;
   logview(program);
   choose_port(program, meter.portPath());
-  press(program, "-CONNECT-");
-  press(program, "-VERSION-");
-  press(program, "Read All");
+  press(program, key::kConnectButton);
+  press(program, key::kVersionButton);
+  press(program, key::kReadAllButton);
   show_pending_output();
   settle(program.logwindow());
-  shots.save_screen({mainwindow, program.logwindow()}, "main_window_with_log_view");
+  shots.saveScreen({mainwindow, program.logwindow()}, "main_window_with_log_view");
 
-  shots.save_modal([&] { properties_window(program); }, "properties_dialog");
-  shots.save_modal([&] { settings_window(program); }, "settings_dialog");
-  shots.save_modal([&] { show_about_box(program); }, "about_box");
+  shots.saveModal([&] { choose_menu_entry(program, key::kPropertiesEntry); }, "properties_dialog");
+  shots.saveModal([&] { choose_menu_entry(program, key::kSettingsEntry); }, "settings_dialog");
+  shots.saveModal([&] { choose_menu_entry(program, key::kAboutEntry); }, "about_box");
   return shots.failed() ? 1 : 0;
 }

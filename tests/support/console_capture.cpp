@@ -39,7 +39,8 @@ QStringList ConsoleCapture::lines() {
   if (text.isEmpty()) return {};
   // Qt's own warnings reach standard output through Qt Test's message
   // handler; they are not the program's console log.
-  static const QRegularExpression qtTestMessage(R"(^(QWARN|QDEBUG|QINFO|QSYSTEM|QCRITICAL|QFATAL) +:)");
+  static const QRegularExpression qtTestMessage(
+      R"(^(QWARN|QDEBUG|QINFO|QSYSTEM|QCRITICAL|QFATAL) +:)");
   QStringList lines;
   for (const QString& line : text.split('\n'))
     if (!qtTestMessage.match(line).hasMatch()) lines << line;

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 
 enum class Answer { OkButton, EnterKey, CancelButton, CloseControl };
@@ -15,7 +16,7 @@ Q_DECLARE_METATYPE(Answer)
 inline void give_answer(QWidget* dialog, Answer answer, const QString& focusKey = {}) {
   switch (answer) {
     case Answer::OkButton:
-      QTest::mouseClick(element<QPushButton>(dialog, "Ok"), Qt::LeftButton);
+      QTest::mouseClick(element<QPushButton>(dialog, element_key::kOkButton), Qt::LeftButton);
       break;
     case Answer::EnterKey: {
       QWidget* target =
@@ -26,7 +27,7 @@ inline void give_answer(QWidget* dialog, Answer answer, const QString& focusKey 
       break;
     }
     case Answer::CancelButton:
-      QTest::mouseClick(element<QPushButton>(dialog, "Cancel"), Qt::LeftButton);
+      QTest::mouseClick(element<QPushButton>(dialog, element_key::kCancelButton), Qt::LeftButton);
       break;
     case Answer::CloseControl:
       dialog->close();

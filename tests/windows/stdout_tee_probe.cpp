@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   // A window that was open and closed again: the tee runs from now on.
   {
     QObject closedWindow;
-    tee.begin_capture(&closedWindow, [](const QString&) {});
-    tee.end_capture(&closedWindow);
+    tee.beginCapture(&closedWindow, [](const QString&) {});
+    tee.endCapture(&closedWindow);
   }
 
   // Written in one piece right before the next capture begins: the pipe is
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
   QObject receiver;
   QStringList received;
-  tee.begin_capture(&receiver, [&received](const QString& line) { received << line; });
+  tee.beginCapture(&receiver, [&received](const QString& line) { received << line; });
   // Nothing is handed over until the GUI thread takes its posted calls; the
   // writes must not wait for that however many there are.
   QStringList expected;
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
   tee.drain();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-  tee.end_capture(&receiver);
+  tee.endCapture(&receiver);
 
   for (int i = 1; i <= 3; ++i) std::printf("after %d\n", i);
   std::printf("last line, left in the C stream's buffer at exit\n");

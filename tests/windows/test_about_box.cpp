@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/main_window.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
 #include "windows/about_box.h"
@@ -71,7 +72,7 @@ void TestAboutBox::dismissed_box_returns_and_drags_by_its_text() {
     moved = box->pos() - start;
     QTest::mouseClick(qobject_cast<QPushButton*>(box->buttons().first()), Qt::LeftButton);
   });
-  show_about_box(*program);
+  show_about_box(program->mainwindow());
   QCOMPARE(text, about_lines().join('\n'));
   QCOMPARE(moved, QPoint(30, 20));
   QVERIFY(!QApplication::activeModalWidget());

@@ -9,12 +9,15 @@
 #include <QTest>
 #include <cstdio>
 
-#include "link/console.h"
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "link/console.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
 #include "windows/log_view.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -22,14 +25,14 @@ const QVariantMap kLogViewOn = {{"-logviewmode-", true}};
 
 QStringList shown_lines(QWidget* logwindow) {
   show_pending_output();
-  const QString text = element_text(logwindow, "-OUTPUT-");
+  const QString text = element_text(logwindow, key::kOutputArea);
   return text.isEmpty() ? QStringList() : text.split('\n');
 }
 
 int log_windows_shown() {
   int count = 0;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == "logview_window" && widget->isVisible()) ++count;
+    if (widget->objectName() == window_name::kLogView && widget->isVisible()) ++count;
   return count;
 }
 
@@ -43,11 +46,11 @@ void expect_beside_main_window(Program& program) {
 // Chooses File > Properties, sets the switch and confirms with Ok.
 void confirm_properties(Program& program, bool logviewmode) {
   answer_next_modal([logviewmode](QWidget* dialog) {
-    element<QCheckBox>(dialog, "-LOGVIEWMODE-")->setChecked(logviewmode);
-    QTest::mouseClick(element<QPushButton>(dialog, "Ok"), Qt::LeftButton);
+    element<QCheckBox>(dialog, key::kLogViewSwitch)->setChecked(logviewmode);
+    QTest::mouseClick(element<QPushButton>(dialog, key::kOkButton), Qt::LeftButton);
   });
   program.queue().post(program.mainwindow(), "Параметры::_key_properties_");
-  program.dispatch_pending();
+  program.dispatchPending();
 }
 
 }  // namespace
@@ -88,12 +91,12 @@ void TestLogView::opens_empty_beside_the_main_window() {
 
   QCOMPARE(shown_lines(logwindow), QStringList());
   expect_beside_main_window(*program);
-  auto* area = element<QPlainTextEdit>(logwindow, "-OUTPUT-");
+  auto* area = element<QPlainTextEdit>(logwindow, key::kOutputArea);
   QVERIFY(area);
   QVERIFY(QFontInfo(area->font()).fixedPitch());
   QCOMPARE(area->font().pointSize(), 10);
-  QVERIFY(element<QPushButton>(logwindow, "Close"));
-  QVERIFY(element<QPushButton>(logwindow, "Clear"));
+  QVERIFY(element<QPushButton>(logwindow, key::kClose));
+  QVERIFY(element<QPushButton>(logwindow, key::kClear));
 }
 
 void TestLogView::shows_every_line_written_in_order() {
@@ -120,7 +123,7 @@ void TestLogView::shows_every_line_written_in_order() {
   const QStringList lines = shown_lines(program->logwindow());
   QCOMPARE(lines.size(), 207);
   QCOMPARE(lines.last(), QString("line 199"));
-  auto* area = element<QPlainTextEdit>(program->logwindow(), "-OUTPUT-");
+  auto* area = element<QPlainTextEdit>(program->logwindow(), key::kOutputArea);
   QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
 }
 
@@ -144,10 +147,10 @@ void TestLogView::clear() {
 
   program->state().settings.logviewmode = logviewmode;
   if (fromLogWindow)
-    QTest::mouseClick(element<QPushButton>(logwindow, "Clear"), Qt::LeftButton);
+    QTest::mouseClick(element<QPushButton>(logwindow, key::kClear), Qt::LeftButton);
   else
-    program->queue().post(program->mainwindow(), "Clear");
-  program->dispatch_pending();
+    program->queue().post(program->mainwindow(), key::kClear);
+  program->dispatchPending();
 
   QCOMPARE(shown_lines(logwindow), cleared ? QStringList() : QStringList("a line to clear"));
   QCOMPARE(program->logwindow(), logwindow);
@@ -166,12 +169,12 @@ void TestLogView::closing_forgets_the_window_and_the_program_goes_on() {
   auto program = start_program(kLogViewOn);
   QPointer<QWidget> logwindow = program->logwindow();
   if (byButton)
-    QTest::mouseClick(element<QPushButton>(logwindow, "Close"), Qt::LeftButton);
+    QTest::mouseClick(element<QPushButton>(logwindow, key::kClose), Qt::LeftButton);
   else
     logwindow->close();
   // The close control alone does not close it; the loop does.
   QVERIFY(logwindow->isVisible());
-  program->dispatch_pending();
+  program->dispatchPending();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   QVERIFY(!logwindow);

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "console_capture.h"
 #include "link/modbus_logger.h"
@@ -12,6 +13,8 @@
 #include "sim_meter_process.h"
 #include "window_fixture.h"
 #include "windows/log_view.h"
+
+namespace key = element_key;
 
 class TestLogViewTraffic : public QObject {
   Q_OBJECT
@@ -32,11 +35,11 @@ void TestLogViewTraffic::connect_and_read_show_in_the_order_written() {
       start_program({{"-comport-", meter.portPath()}, {"-logviewmode-", true}, {"-mbtimeout-", 2}});
   QVERIFY(program->logwindow());
 
-  press(*program, "-CONNECT-");
-  press(*program, "-READFLOW-");
+  press(*program, key::kConnectButton);
+  press(*program, key::kReadFlowButton);
   show_pending_output();
 
-  const QStringList shown = element_text(program->logwindow(), "-OUTPUT-").split('\n');
+  const QStringList shown = element_text(program->logwindow(), key::kOutputArea).split('\n');
   QCOMPARE(shown, terminal.lines());
 
   QCOMPARE(shown, QStringList({meter.portPath() + " connection succeeded", "Modbus connected",

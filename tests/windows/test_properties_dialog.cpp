@@ -1,17 +1,21 @@
-// The Properties dialog: how each way of ending it changes the log-view
-// switch in memory and in the settings store.
+// The Properties dialog: what each way of ending it returns, and what the
+// program then does to the log-view switch in memory and in the settings
+// store.
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include "app/element_keys.h"
 #include "console_capture.h"
 #include "dialog_answers.h"
 #include "language_dicts.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
 #include "windows/properties_dialog.h"
+
+namespace key = element_key;
 
 class TestPropertiesDialog : public QObject {
   Q_OBJECT
@@ -34,15 +38,16 @@ void TestPropertiesDialog::shows_the_switch_as_it_is_now() {
   QStringList labels;
   answer_next_modal([&](QWidget* dialog) {
     title = dialog->windowTitle();
-    auto* box = element<QCheckBox>(dialog, "-LOGVIEWMODE-");
+    auto* box = element<QCheckBox>(dialog, key::kLogViewSwitch);
     ticked = box->isChecked();
     labels << box->text();
     for (auto* label : dialog->findChildren<QLabel*>()) labels << label->text();
-    okText = element<QPushButton>(dialog, "Ok")->text();
-    cancelText = element<QPushButton>(dialog, "Cancel")->text();
+    okText = element<QPushButton>(dialog, key::kOkButton)->text();
+    cancelText = element<QPushButton>(dialog, key::kCancelButton)->text();
     give_answer(dialog, Answer::CancelButton);
   });
-  QVERIFY(!properties_window(*program));
+  choose_menu_entry(*program, key::kPropertiesEntry);
+  QVERIFY(!next_modal_answer_pending());
   QCOMPARE(title, QString("Параметры"));
   QVERIFY(!ticked);
   QCOMPARE(labels, QStringList({"Журнал обмена:", "Вкл/Выкл"}));
@@ -69,14 +74,22 @@ void TestPropertiesDialog::answer() {
   QFETCH(bool, tick);
   QFETCH(Answer, answer);
   QFETCH(bool, confirmed);
-  auto program = start_program(startOn ? QVariantMap{{"-logviewmode-", true}} : QVariantMap{});
-
-  answer_next_modal([&](QWidget* dialog) {
-    auto* box = element<QCheckBox>(dialog, "-LOGVIEWMODE-");
+  const auto operatorAnswers = [&](QWidget* dialog) {
+    auto* box = element<QCheckBox>(dialog, key::kLogViewSwitch);
     if (box->isChecked() != tick) QTest::mouseClick(box, Qt::LeftButton);
     give_answer(dialog, answer);
-  });
-  QCOMPARE(properties_window(*program), confirmed);
+  };
+
+  // The dialog alone returns what was confirmed.
+  answer_next_modal(operatorAnswers);
+  QCOMPARE(properties_window(startOn, nullptr),
+           confirmed ? std::optional<bool>(tick) : std::nullopt);
+
+  // The program applies it.
+  auto program = start_program(startOn ? QVariantMap{{"-logviewmode-", true}} : QVariantMap{});
+  answer_next_modal(operatorAnswers);
+  choose_menu_entry(*program, key::kPropertiesEntry);
+  QVERIFY(!next_modal_answer_pending());
 
   const bool expected = confirmed ? tick : startOn;
   QCOMPARE(program->state().settings.logviewmode, expected);
@@ -98,12 +111,12 @@ void TestPropertiesDialog::store_that_cannot_be_written_says_so_once() {
   ConsoleCapture console;
   {
     Program program;
-    program.start_up();
+    program.startUp();
     answer_next_modal([](QWidget* dialog) {
-      element<QCheckBox>(dialog, "-LOGVIEWMODE-")->setChecked(true);
+      element<QCheckBox>(dialog, key::kLogViewSwitch)->setChecked(true);
       give_answer(dialog, Answer::OkButton);
     });
-    QVERIFY(properties_window(program));
+    choose_menu_entry(program, key::kPropertiesEntry);
     QVERIFY(program.state().settings.logviewmode);
   }
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, ownPath);

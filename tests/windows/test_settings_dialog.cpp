@@ -1,5 +1,6 @@
-// The Settings dialog: what it shows, and what each way of ending it does to
-// the timeout, the line framing and the settings store.
+// The Settings dialog: what it shows, what each way of ending it returns, and
+// what the program then does to the timeout, the line framing and the
+// settings store.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,11 +9,14 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "app/element_keys.h"
 #include "app/main_window.h"
 #include "dialog_answers.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
 #include "windows/settings_dialog.h"
+
+namespace key = element_key;
 
 namespace {
 
@@ -37,6 +41,11 @@ Framing framing_of(const Program& program) {
   return {s.serstopbits, s.serbytesize, s.serparity, s.serxonxoff};
 }
 
+// The dialog as the program shows it for kStored.
+SettingsShown stored_shown() {
+  return {{}, "/dev/ttyFLOW7", {4800, 9600, 19200, 57600, 115200}, "9600", 17, 3};
+}
+
 QStringList choices(QWidget* dialog, const QString& key) {
   QStringList list;
   auto* box = element<QComboBox>(dialog, key);
@@ -54,16 +63,16 @@ namespace {
 
 void edit(QWidget* dialog, Edits edits) {
   if (edits == Edits::None) return;
-  auto* timeout = element<QSpinBox>(dialog, "-TIMEOUT-");
+  auto* timeout = element<QSpinBox>(dialog, key::kTimeoutBox);
   timeout->setFocus();
   timeout->selectAll();
   QTest::keyClicks(timeout, "7");
   if (edits == Edits::TypeTimeout) return;
-  set_element_text(dialog, "-STOPBITS-", "2");
-  set_element_text(dialog, "-PARITY-", "Even");
-  set_element_text(dialog, "-BAUDARTE-", "4800");
-  element<QCheckBox>(dialog, "-XONXOFF-")->setChecked(true);
-  element<QSpinBox>(dialog, "-MBADDRESS-")->setValue(50);
+  set_element_text(dialog, key::kStopBitsBox, "2");
+  set_element_text(dialog, key::kParityBox, "Even");
+  set_element_text(dialog, key::kBaudBox, "4800");
+  element<QCheckBox>(dialog, key::kXonXoffSwitch)->setChecked(true);
+  element<QSpinBox>(dialog, key::kAddressBox)->setValue(50);
 }
 
 }  // namespace
@@ -83,8 +92,8 @@ class TestSettingsDialog : public QObject {
 void TestSettingsDialog::shows_the_values_loaded_at_start_up() {
   auto program = start_program(kStored);
   // The main window's boxes changed since start-up; the dialog does not follow.
-  set_element_text(program->mainwindow(), "-BAUDARTE-", "115200");
-  element<QSpinBox>(program->mainwindow(), "-MBADDRESS-")->setValue(42);
+  set_element_text(program->mainwindow(), key::kBaudBox, "115200");
+  element<QSpinBox>(program->mainwindow(), key::kAddressBox)->setValue(42);
 
   ElementValues values;
   QMap<QString, QStringList> lists;
@@ -94,35 +103,30 @@ void TestSettingsDialog::shows_the_values_loaded_at_start_up() {
   answer_next_modal([&](QWidget* dialog) {
     title = dialog->windowTitle();
     values = element_values(dialog);
-    for (const char* key : {"-COMPORT-", "-BAUDARTE-", "-DATABITS-", "-STOPBITS-", "-PARITY-"})
-      lists[key] = choices(dialog, key);
+    for (const char* box :
+         {key::kPortBox, key::kBaudBox, key::kDataBitsBox, key::kStopBitsBox, key::kParityBox})
+      lists[box] = choices(dialog, box);
     for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
     for (auto* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
     headingSize = dialog->findChildren<QLabel*>().first()->font().pointSize();
     give_answer(dialog, Answer::CancelButton);
   });
-  QVERIFY(!settings_window(*program));
+  choose_menu_entry(*program, key::kSettingsEntry);
+  QVERIFY(!next_modal_answer_pending());
 
   QCOMPARE(title, QString("Настройки"));
   const ElementValues expected = {
-      {"-COMPORT-", "/dev/ttyFLOW7"},
-      {"-BAUDARTE-", "9600"},
-      {"-DATABITS-", "8"},
-      {"-STOPBITS-", "1"},
-      {"-PARITY-", "None"},
-      {"-RTSCTS-", false},
-      {"-DSRDTR-", false},
-      {"-XONXOFF-", false},
-      {"-RS485MODE-", false},
-      {"-MBADDRESS-", 17},
-      {"-TIMEOUT-", 3},
+      {key::kPortBox, "/dev/ttyFLOW7"}, {key::kBaudBox, "9600"},      {key::kDataBitsBox, "8"},
+      {key::kStopBitsBox, "1"},         {key::kParityBox, "None"},    {key::kRtsCtsSwitch, false},
+      {key::kDsrDtrSwitch, false},      {key::kXonXoffSwitch, false}, {key::kRs485Switch, false},
+      {key::kAddressBox, 17},           {key::kTimeoutBox, 3},
   };
   QCOMPARE(values, expected);
-  QCOMPARE(lists["-COMPORT-"], program->state().comlist + QStringList("/dev/ttyFLOW7"));
-  QCOMPARE(lists["-BAUDARTE-"], QStringList({"4800", "9600", "19200", "57600", "115200"}));
-  QCOMPARE(lists["-DATABITS-"], QStringList({"8", "7", "6", "5"}));
-  QCOMPARE(lists["-STOPBITS-"], QStringList({"1", "1.5", "2"}));
-  QCOMPARE(lists["-PARITY-"], QStringList({"None", "Odd", "Even", "Mark", "Space"}));
+  QCOMPARE(lists[key::kPortBox], program->state().comlist + QStringList("/dev/ttyFLOW7"));
+  QCOMPARE(lists[key::kBaudBox], QStringList({"4800", "9600", "19200", "57600", "115200"}));
+  QCOMPARE(lists[key::kDataBitsBox], QStringList({"8", "7", "6", "5"}));
+  QCOMPARE(lists[key::kStopBitsBox], QStringList({"1", "1.5", "2"}));
+  QCOMPARE(lists[key::kParityBox], QStringList({"None", "Odd", "Even", "Mark", "Space"}));
   QCOMPARE(texts, QStringList({"Настройки COM порта", "Порт", "Скорость", "Data Bits", "Stop Bits",
                                "Parity", "(Platform specified)", "Адрес", "Таймаут", "Обновить",
                                "RTS/CTS", "DSR/DTR", "Xon/Xoff", "RS485 Mode", "ОК", "Отмена"}));
@@ -142,9 +146,9 @@ void TestSettingsDialog::answer_data() {
   QTest::newRow("Enter in the timeout box")
       << Edits::TypeTimeout << Answer::EnterKey << "" << true << 7;
   QTest::newRow("Enter in the baud box")
-      << Edits::Everything << Answer::EnterKey << "-BAUDARTE-" << true << 7;
+      << Edits::Everything << Answer::EnterKey << key::kBaudBox << true << 7;
   QTest::newRow("Enter on the Cancel button")
-      << Edits::None << Answer::EnterKey << "Cancel" << true << 3;
+      << Edits::None << Answer::EnterKey << key::kCancelButton << true << 3;
   QTest::newRow("Cancel") << Edits::Everything << Answer::CancelButton << "" << false << 3;
   QTest::newRow("close control") << Edits::Everything << Answer::CloseControl << "" << false << 3;
 }
@@ -155,14 +159,22 @@ void TestSettingsDialog::answer() {
   QFETCH(QString, focus);
   QFETCH(bool, confirmed);
   QFETCH(int, mbtimeout);
-  auto program = start_program(kStored);
-  const SettingsValues before = program->state().settings;
-
-  answer_next_modal([&](QWidget* dialog) {
+  const auto operatorAnswers = [&](QWidget* dialog) {
     edit(dialog, edits);
     give_answer(dialog, answer, focus);
-  });
-  QCOMPARE(settings_window(*program), confirmed);
+  };
+
+  // The dialog alone returns the confirmed timeout.
+  answer_next_modal(operatorAnswers);
+  QCOMPARE(settings_window(stored_shown(), nullptr),
+           confirmed ? std::optional<int>(mbtimeout) : std::nullopt);
+
+  // The program applies it.
+  auto program = start_program(kStored);
+  const SettingsValues before = program->state().settings;
+  answer_next_modal(operatorAnswers);
+  choose_menu_entry(*program, key::kSettingsEntry);
+  QVERIFY(!next_modal_answer_pending());
 
   const SettingsValues& after = program->state().settings;
   QCOMPARE(after.mbtimeout, mbtimeout);
@@ -182,7 +194,7 @@ void TestSettingsDialog::answer() {
   QCOMPARE(after.comport, before.comport);
   QCOMPARE(after.baudRate, before.baudRate);
   QCOMPARE(after.mbaddress, before.mbaddress);
-  QCOMPARE(text_of(*program, "-BAUDARTE-"), QString("9600"));
+  QCOMPARE(text_of(*program, key::kBaudBox), QString("9600"));
   // The dialog writes nothing; the timeout is stored at exit.
   for (auto it = kStored.begin(); it != kStored.end(); ++it)
     QCOMPARE(stored_value(it.key()).toString(), it.value().toString());
@@ -207,17 +219,14 @@ void TestSettingsDialog::timeout_text_that_is_no_valid_value_never_reaches_the_p
   QFETCH(QString, text);
   QFETCH(Answer, answer);
   QFETCH(int, mbtimeout);
-  auto program = start_program(kStored);
-
   answer_next_modal([&](QWidget* dialog) {
     // Pasted text passes no key-by-key check.
-    auto* box = element<QSpinBox>(dialog, "-TIMEOUT-");
+    auto* box = element<QSpinBox>(dialog, key::kTimeoutBox);
     box->setFocus();
     box->findChild<QLineEdit*>()->setText(text);
-    give_answer(dialog, answer, "-TIMEOUT-");
+    give_answer(dialog, answer, key::kTimeoutBox);
   });
-  QVERIFY(settings_window(*program));
-  QCOMPARE(program->state().settings.mbtimeout, mbtimeout);
+  QCOMPARE(settings_window(stored_shown(), nullptr), std::optional<int>(mbtimeout));
 }
 
 QTEST_MAIN(TestSettingsDialog)

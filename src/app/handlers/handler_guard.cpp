@@ -1,11 +1,10 @@
 #include "app/handlers/handler_guard.h"
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "device/request_rules.h"
 #include "link/console.h"
-#include "link/modbus_master.h"
-#include "link/serial_port.h"
 
 QWidget* main_window(Program& program) { return program.mainwindow(); }
 
@@ -14,11 +13,23 @@ QString qtext(std::string_view text) {
 }
 
 bool guard_passes(Program& program, GuardReport report) {
-  if (connection_guard(program.state().ser.get())) return true;
+  if (connection_guard(&program.state().link.port())) return true;
   console_line("no connection");
   if (report == GuardReport::ShowDisconnect)
-    set_element_text(main_window(program), "-STATUSBAR2-", l_text("disconnect"));
+    set_element_text(main_window(program), element_key::kStatusBar2, l_text("disconnect"));
   return false;
+}
+
+std::optional<std::uint16_t> read_parameter(Program& program, const Event& event,
+                                            Parameter parameter) {
+  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
+  if (!meter) return std::nullopt;
+  const auto value = meter->readParameter(parameter);
+  if (!value) {
+    console_error(value.failure().text);
+    return std::nullopt;
+  }
+  return value.value();
 }
 
 std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report) {
@@ -26,6 +37,6 @@ std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardRe
   ProgramState& state = program.state();
   // The address box's value at this pass, not the stored setting: events
   // that Read All posts each take the box as it is when they are handled.
-  const int slave = event.values.value("-MBADDRESS-").toInt();
-  return Meter(state.master.get(), slave, state.settings.writeenable);
+  const int slave = event.value(element_key::kAddressBox).toInt();
+  return Meter(state.link.master(), slave, state.settings.writeenable);
 }

@@ -2,6 +2,7 @@
 // The start every device handler shares: the connection guard with its
 // report, and the requests to the slave that the event's address box shows.
 
+#include <cstdint>
 #include <optional>
 
 #include "app/program.h"
@@ -15,6 +16,12 @@ enum class GuardReport { ConsoleOnly, ShowDisconnect };
 // The meter that the event's address box names, or none when the port is not
 // open (the guard's report is then written).
 std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report);
+
+// The start of a parameter read: the guard (which shows the disconnect text
+// when it fails), the request, and the line "Ошибка: <text>" for a failed
+// one. The value when it came; the caller writes its raw-value line.
+std::optional<std::uint16_t> read_parameter(Program& program, const Event& event,
+                                            Parameter parameter);
 
 // The guard alone, for Read All which sends nothing itself.
 bool guard_passes(Program& program, GuardReport report);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
@@ -10,10 +11,12 @@
 
 namespace {
 
+namespace key = element_key;
+
 // The events Read All posts, in the order they are handled.
-constexpr std::array<const char*, 7> read_values = {
-    "-READFLOW-",     "-READVELOCITY-", "-READVOLUME-",   "-READDN-",
-    "-READCOEFF_KQ-", "-READCOEFF_KF-", "-READFIELDTYPE-"};
+constexpr std::array<const char*, 7> kReadAllEvents = {
+    key::kReadFlowButton, key::kReadVelocityButton, key::kReadVolumeButton,   key::kReadDnButton,
+    key::kReadKqButton,   key::kReadKfButton,       key::kReadFieldTypeButton};
 
 struct Coefficient {
   const char* field;
@@ -24,8 +27,8 @@ struct Coefficient {
   bool everyFailureIsErrorNumber;
 };
 
-constexpr Coefficient kq{"-COEFF_KQ-", Parameter::Kq, "Write Kq", true};
-constexpr Coefficient kf{"-COEFF_KF-", Parameter::Kf, "Write Kf", false};
+constexpr Coefficient kKq{key::kKqField, Parameter::Kq, "Write Kq", true};
+constexpr Coefficient kKf{key::kKfField, Parameter::Kf, "Write Kf", false};
 
 void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
@@ -36,22 +39,20 @@ void report_write_failure(const Coefficient& c, const Failure& failure) {
 
 void confirm_write(Program& program, const char* text) {
   console_line(text);
-  set_element_text(main_window(program), "-STATUSBAR-", text);
+  set_element_text(main_window(program), key::kStatusBar, text);
 }
 
 void read_coefficient(Program& program, const Event& event, const Coefficient& c) {
-  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
-  if (!meter) return;
-  const auto value = meter->readParameter(c.parameter);
-  if (!value) return console_error(value.failure().text);
-  console_line(raw_value_line({value.value()}));
-  set_element_text(main_window(program), c.field, qtext(coefficient_text(value.value())));
+  const auto value = read_parameter(program, event, c.parameter);
+  if (!value) return;
+  console_line(raw_value_line({*value}));
+  set_element_text(main_window(program), c.field, qtext(coefficient_text(*value)));
 }
 
 void write_coefficient(Program& program, const Event& event, const Coefficient& c) {
   auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  const QString typed = event.values.value(c.field).toString();
+  const QString typed = event.value(c.field).toString();
   console_line(typed.toStdString());
   const auto scaled = scale_coefficient(typed.toStdString());
   if (!scaled) return report_write_failure(c, scaled.failure());
@@ -66,21 +67,18 @@ void write_coefficient(Program& program, const Event& event, const Coefficient& 
 
 }  // namespace
 
-void on_read_kq(Program& program, const Event& event) { read_coefficient(program, event, kq); }
-void on_write_kq(Program& program, const Event& event) { write_coefficient(program, event, kq); }
-void on_read_kf(Program& program, const Event& event) { read_coefficient(program, event, kf); }
-void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kf); }
+void on_read_kq(Program& program, const Event& event) { read_coefficient(program, event, kKq); }
+void on_write_kq(Program& program, const Event& event) { write_coefficient(program, event, kKq); }
+void on_read_kf(Program& program, const Event& event) { read_coefficient(program, event, kKf); }
+void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kKf); }
 
 void on_read_dn(Program& program, const Event& event) {
-  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
-  if (!meter) return;
-  const auto value = meter->readParameter(Parameter::Dn);
-  if (!value) return console_error(value.failure().text);
-  console_line(raw_value_line({value.value()}));
-  const auto text = dn_text(value.value());
-  if (!text)
-    return console_error("DN с номером " + std::to_string(value.value()) + " нет в таблице");
-  set_element_text(main_window(program), "-DNTYPE-", qtext(*text));
+  const auto value = read_parameter(program, event, Parameter::Dn);
+  if (!value) return;
+  console_line(raw_value_line({*value}));
+  const auto text = dn_text(*value);
+  if (!text) return console_error("DN с номером " + std::to_string(*value) + " нет в таблице");
+  set_element_text(main_window(program), key::kDnBox, qtext(*text));
 }
 
 void on_write_dn(Program& program, const Event& event) {
@@ -88,7 +86,7 @@ void on_write_dn(Program& program, const Event& event) {
   if (!meter) return;
   // Looked up before anything is sent: a text outside the table must not
   // leave the meter with a write enable and no parameter write.
-  const std::string typed = event.values.value("-DNTYPE-").toString().toStdString();
+  const std::string typed = event.value(key::kDnBox).toString().toStdString();
   const auto index = dn_index(typed);
   if (!index) return console_error("DN '" + typed + "' нет в таблице");
   const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
@@ -97,38 +95,38 @@ void on_write_dn(Program& program, const Event& event) {
 }
 
 void on_read_field_type(Program& program, const Event& event) {
-  auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
-  if (!meter) return;
-  const auto value = meter->readParameter(Parameter::FieldType);
-  if (!value) return console_error(value.failure().text);
+  const auto value = read_parameter(program, event, Parameter::FieldType);
+  if (!value) return;
   // A value past the table is passed over without a word.
-  const auto row = field_type_row(value.value());
+  const auto row = field_type_row(*value);
   if (!row) return;
-  console_line(raw_value_line({value.value()}));
+  console_line(raw_value_line({*value}));
   QWidget* window = main_window(program);
-  set_element_text(window, "-FIELDTYPE-", qtext(row->name));
-  set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
+  set_element_text(window, key::kFieldTypeBox, qtext(row->name));
+  set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));
 }
 
 void on_write_field_type(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return;
-  QWidget* window = main_window(program);
-  // The box's own position of its current text, taken before any request; a
-  // typed text or an empty box has none, and then nothing is sent.
-  const int position = element_position(window, "-FIELDTYPE-");
-  const auto row = field_type_row(position);
-  if (!row) return console_error("тип поля не выбран из списка");
+  // The position of the box's text among the field types, looked up before
+  // any request: a typed text that is no field type's name, or an empty box,
+  // has none, and then nothing is sent.
+  const std::string typed = event.value(key::kFieldTypeBox).toString().toStdString();
+  const auto position = field_type_index(typed);
+  if (!position) return console_error("тип поля не выбран из списка");
+  const FieldTypeRow& row = field_type[static_cast<std::size_t>(*position)];
   const auto written =
-      meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(position));
+      meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(*position));
   if (!written) return console_error(written.failure().text);
-  console_items({"Write Field Type:", row->name, row->frequency});
-  set_element_text(window, "-FIELDTYPE_HZ-", qtext(row->frequency));
-  set_element_text(window, "-STATUSBAR-", "Write field_type");
+  console_items({"Write Field Type:", row.name, row.frequency});
+  QWidget* window = main_window(program);
+  set_element_text(window, key::kFieldTypeFrequency, qtext(row.frequency));
+  set_element_text(window, key::kStatusBar, "Write field_type");
 }
 
 void on_read_all(Program& program, const Event&) {
   if (!guard_passes(program, GuardReport::ShowDisconnect)) return;
   console_line("Read All");
-  for (const char* name : read_values) program.queue().post(main_window(program), name);
+  for (const char* name : kReadAllEvents) program.queue().post(main_window(program), name);
 }

@@ -1,5 +1,6 @@
 #include "app/handlers/read_handlers.h"
 
+#include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
@@ -10,14 +11,12 @@ namespace {
 
 // The identification read reports to the Modbus layer's logger, not as an
 // "Ошибка: " line.
-void log_identification_failure(Program& program, const Failure& failure) {
-  ModbusLogger* logger = program.state().logger;
-  (logger ? *logger : ModbusLogger::get()).info(failure.text);
-}
+void log_identification_failure(const Failure& failure) { ModbusLogger::get().info(failure.text); }
 
-// One single-precision measurement: the number line, then the field with its
-// fixed number of decimals.
-void show_measurement(Program& program, const Result<float>& value, const char* field,
+// One measurement: the number line, then the field with its fixed number of
+// decimals; or the line "Ошибка: <text>", and the field keeps its contents.
+template <typename Number>
+void show_measurement(Program& program, const Result<Number>& value, const char* field,
                       int decimals) {
   if (!value) return console_error(value.failure().text);
   console_line(number_line(value.value()));
@@ -32,37 +31,34 @@ void on_read_version(Program& program, const Event& event) {
   QWidget* window = main_window(program);
 
   const auto version = meter->readVersionNumber();
-  if (!version) return log_identification_failure(program, version.failure());
+  if (!version) return log_identification_failure(version.failure());
   console_line(raw_value_line({version.value()}));
   const auto versionText = safe_split_two_byte_int(version.value());
-  if (!versionText) return log_identification_failure(program, versionText.failure());
+  if (!versionText) return log_identification_failure(versionText.failure());
   console_line(versionText.value());
-  set_element_text(window, "-NAMETEXT-", qtext(software_name(version.value())));
-  set_element_text(window, "-VERTEXT-", qtext(versionText.value()));
+  set_element_text(window, element_key::kNameText, qtext(software_name(version.value())));
+  set_element_text(window, element_key::kVersionText, qtext(versionText.value()));
 
   const auto serial = meter->readSerialNumber();
-  if (!serial) return log_identification_failure(program, serial.failure());
+  if (!serial) return log_identification_failure(serial.failure());
   console_line(raw_value_line({serial.value()}));
-  set_element_text(window, "-SERTEXT-", QString::number(serial.value()));
+  set_element_text(window, element_key::kSerialText, QString::number(serial.value()));
 }
 
 void on_read_flow(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readFlow(), "-FLOW-", 6);
+  show_measurement(program, meter->readFlow(), element_key::kFlowField, 6);
 }
 
 void on_read_velocity(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readVelocity(), "-VELOCITY-", 4);
+  show_measurement(program, meter->readVelocity(), element_key::kVelocityField, 4);
 }
 
 void on_read_volume(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  const auto volume = meter->readVolume();
-  if (!volume) return console_error(volume.failure().text);
-  console_line(number_line(volume.value()));
-  set_element_text(main_window(program), "-VOLUME-", qtext(fixed_point(volume.value(), 2)));
+  show_measurement(program, meter->readVolume(), element_key::kVolumeField, 2);
 }
