@@ -59,6 +59,8 @@ class Program {
   void setLogwindow(QWidget* window) { logwindow_ = window; }
 
  private:
+  std::optional<Event> takeNext();
+  bool isExitPath(const Event& event) const;
   void closeSendingWindow(const Event& event);
   void save_settings(const Event& event);
 

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -11,6 +13,7 @@
 #include "app/main_window.h"
 #include "device/register_map.h"
 #include "meter_session.h"
+#include "settings_fixture.h"
 
 namespace key = element_key;
 
@@ -61,6 +64,8 @@ class TestMeterParameters : public QObject {
   void address_box_at_each_press();
   void read_all();
   void read_all_takes_no_stale_answer();
+  void exit_during_read_all_drops_the_reads_not_yet_run_data();
+  void exit_during_read_all_drops_the_reads_not_yet_run();
   void write_not_confirmed_by_a_stale_echo();
 };
 
@@ -439,6 +444,54 @@ void TestMeterParameters::read_all_takes_no_stale_answer() {
   QCOMPARE(session.requests(), kReadAllRequests);
   QCOMPARE(session.text(key::kFlowField), QString());
   for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);
+}
+
+void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run_data() {
+  QTest::addColumn<QString>("path");
+  QTest::newRow("Exit button") << "button";
+  QTest::newRow("menu exit entry") << "menu";
+  QTest::newRow("context menu Exit") << "context";
+  QTest::newRow("close control") << "close";
+}
+
+void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
+  QFETCH(QString, path);
+  MeterSession session({"--silent"});
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  MainWindow* window = program.mainwindow();
+  const auto one_pass = [&program] {
+    auto event = program.queue().take();
+    QVERIFY(event);
+    program.dispatch(std::move(*event));
+  };
+
+  // Read All posts its seven reads; the first of them runs and times out.
+  QTest::mouseClick(element<QPushButton>(window, key::kReadAllButton), Qt::LeftButton);
+  one_pass();
+  one_pass();
+  // The exit path's event arrives while the other six wait in the queue.
+  if (path == "button") {
+    QTest::mouseClick(element<QPushButton>(window, key::kExit), Qt::LeftButton);
+  } else if (path == "menu") {
+    for (QAction* action : window->menuBar()->findChildren<QAction*>())
+      if (action->text() == "Выход") action->trigger();
+  } else if (path == "context") {
+    program.queue().post(window, key::kExit);  // as the context menu's entry does
+  } else {
+    window->close();
+  }
+  program.dispatchPending();
+
+  QVERIFY(program.finished());
+  QVERIFY(!window->isVisible());
+  // Only the read in progress was sent: no read ran after the exit.
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *"}), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), QStringList{read_request(1, reg::kFlowRate, 2)});
+  // The settings are stored as on every exit.
+  QCOMPARE(stored_value("-comport-").toString(), session.meter().portPath());
+  QCOMPARE(stored_value("-mbtimeout-").toInt(), 1);
 }
 
 void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {

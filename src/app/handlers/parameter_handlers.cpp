@@ -153,5 +153,7 @@ void on_write_field_type(Program& program, const Event& event) {
 void on_read_all(Program& program, const Event&) {
   if (!guard_passes(program, GuardReport::ShowDisconnect)) return;
   console_line("Read All");
-  for (const char* name : kReadAllEvents) program.queue().post(main_window(program), name);
+  // Follow-ups: an exit path drops those that have not run yet, so that the
+  // program does not wait out a timeout for each of them.
+  for (const char* name : kReadAllEvents) program.queue().postFollowUp(main_window(program), name);
 }
