@@ -1,7 +1,8 @@
 // Measures what the operator waits for: Read All (eight requests) against the
 // simulated meter with real line timing, the program's memory over many
-// reads, a silent meter and a meter that hangs up. Prints one result line per
-// measure; bench/RESULTS.md keeps them. `bench_requests [read_all] [memory]
+// reads, a silent meter (Exit pressed during Read All included) and a meter
+// that hangs up. Prints one result line per measure; bench/RESULTS.md keeps
+// them. `bench_requests [read_all] [memory]
 // [log_view] [silent_meter] [vanished_port]` runs only the named measures.
 #include <sys/resource.h>
 
@@ -11,8 +12,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "app/element_keys.h"
+#include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "link/console.h"
@@ -123,6 +127,36 @@ void bench_silent_meter(int timeoutSeconds) {
   raw_store()->remove(settings_key::mbtimeout);
 }
 
+// Exit pressed during Read All against a silent meter: the press is taken
+// while the first read waits for its answer, as the loop takes it after that
+// read. Measured from the Read All press to the program's end, and from the
+// end of the read in progress to the end.
+void bench_exit_during_read_all(int timeoutSeconds) {
+  raw_store()->setValue(settings_key::mbtimeout, timeoutSeconds);
+  SimMeterProcess meter({"--silent"});
+  Program program;
+  program.startUp();
+  if (!connect_to(program, meter)) return;
+  meter.clearRequests();
+  QWidget* window = program.mainwindow();
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(element<QPushButton>(window, key::kReadAllButton), Qt::LeftButton);
+  for (int pass = 0; pass < 2; ++pass)  // Read All, then its first read
+    if (auto event = program.queue().take()) program.dispatch(std::move(*event));
+  QTest::mouseClick(element<QPushButton>(window, key::kExit), Qt::LeftButton);
+  const double exitPressedMs = timer.nsecsElapsed() / 1e6;
+  program.dispatchPending();
+  const double endMs = timer.nsecsElapsed() / 1e6;
+  std::fprintf(
+      stderr,
+      "exit_during_read_all timeout_s=%d finished=%d requests=%lld read_all_to_end_ms=%.0f "
+      "exit_to_end_ms=%.0f\n",
+      timeoutSeconds, program.finished() ? 1 : 0, static_cast<long long>(meter.requests().size()),
+      endMs, endMs - exitPressedMs);
+  raw_store()->remove(settings_key::mbtimeout);
+}
+
 // The meter hangs up while connected: what each later press costs, and
 // whether the program stays idle afterwards (processor time while the loop
 // waits).
@@ -219,7 +253,10 @@ int main(int argc, char** argv) {
   }
   if (wanted("memory")) bench_memory(2000);
   if (wanted("log_view")) bench_log_view(2000, 20000);
-  if (wanted("silent_meter")) bench_silent_meter(1);
+  if (wanted("silent_meter")) {
+    bench_silent_meter(1);
+    bench_exit_during_read_all(1);
+  }
   if (wanted("vanished_port")) bench_vanished_port(200);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/event_queue.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 
 #include "app/warning.h"
 
@@ -18,6 +19,18 @@ void EventQueue::post(QWidget* window, const QString& name) {
 
 void EventQueue::postWindowClosed(QWidget* window) {
   events_.push_back(Event{window, QString(), true, {}});
+}
+
+void EventQueue::postFollowUp(QWidget* window, const QString& name) {
+  events_.push_back(Event{window, name, false, {}, true});
+}
+
+std::size_t EventQueue::dropFollowUps() {
+  return std::erase_if(events_, [](const Event& event) { return event.followUp; });
+}
+
+bool EventQueue::holds(const std::function<bool(const Event&)>& test) const {
+  return std::any_of(events_.begin(), events_.end(), test);
 }
 
 std::optional<Event> EventQueue::take() {

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QCloseEvent;
@@ -22,6 +23,9 @@ struct Event {
   QString name;              // empty for the window-closed event
   bool windowClosed = false;
   ElementValues values;  // read when the event is dispatched
+  // Posted by a handler as the rest of its own work (the reads of Read All),
+  // not by the operator.
+  bool followUp = false;
 
   // The delivered value of the element with this key. A key that the
   // sending window has no input element for gives an invalid value and a
@@ -33,6 +37,12 @@ class EventQueue {
  public:
   void post(QWidget* window, const QString& name);
   void postWindowClosed(QWidget* window);
+  // An event a handler posts as the rest of its own work: the reads of Read
+  // All, which change nothing on the meter.
+  void postFollowUp(QWidget* window, const QString& name);
+  // Drops the follow-up events that wait in the queue; returns how many.
+  std::size_t dropFollowUps();
+  bool holds(const std::function<bool(const Event&)>& test) const;
   bool empty() const { return events_.empty(); }
   std::size_t size() const { return events_.size(); }
   std::optional<Event> take();

@@ -40,7 +40,7 @@ int Program::run() {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       continue;
     }
-    if (auto event = queue_.take()) dispatch(std::move(*event));
+    if (auto event = takeNext()) dispatch(std::move(*event));
   }
   return 0;
 }
@@ -49,7 +49,7 @@ bool Program::dispatchPending() {
   // Called while a handler runs (from inside a modal dialog's own loop), it
   // leaves the queue alone: dispatch() would only put each event back.
   while (!dispatching_ && !finished_ && !queue_.empty())
-    if (auto event = queue_.take()) dispatch(std::move(*event));
+    if (auto event = takeNext()) dispatch(std::move(*event));
   return !finished_;
 }
 
@@ -75,6 +75,25 @@ void Program::dispatch(Event event) {
     dispatch_to_handler(*this, event);
   }
   dispatching_ = false;
+}
+
+// The next event of the loop. Once an exit path's event has arrived, the
+// reads that Read All posted and that have not run yet are dropped: they
+// change nothing on the meter, and against a silent meter each would hold the
+// exit back by a whole response timeout. The program then ends after at most
+// the request in progress, with the settings stored as on every exit.
+std::optional<Event> Program::takeNext() {
+  if (queue_.holds([this](const Event& event) { return isExitPath(event); }))
+    queue_.dropFollowUps();
+  return queue_.take();
+}
+
+// The events that end the program: the main window's Exit (its button and
+// the context menu's entry), its close control and the menu's exit entry.
+bool Program::isExitPath(const Event& event) const {
+  if (!event.window || event.window != mainwindow_.get()) return false;
+  return event.windowClosed || event.name == element_key::kExit ||
+         event.name == element_key::kClose || event.name.contains(element_key::kExitEntry);
 }
 
 // The log view window is closed and forgotten; the main window is closed,

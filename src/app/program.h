@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "app/event_queue.h"
 #include "app/port_link.h"
@@ -19,6 +20,15 @@ struct ProgramState {
   const QList<int> baudRatelist = {4800, 9600, 19200, 57600, 115200};
   // The serial port and the latest Modbus master on it.
   PortLink link;
+
+  // Status bar 1 while it shows a failure: the failure's short text and
+  // what the bar showed before it, which the next successful request puts
+  // back. None while no failure is shown.
+  struct ShownFailure {
+    QString text;
+    QString before;
+  };
+  std::optional<ShownFailure> shownFailure;
 
   // Connected: the port is open.
   bool connectstatus() const { return link.isOpen(); }
@@ -49,6 +59,8 @@ class Program {
   void setLogwindow(QWidget* window) { logwindow_ = window; }
 
  private:
+  std::optional<Event> takeNext();
+  bool isExitPath(const Event& event) const;
   void closeSendingWindow(const Event& event);
   void save_settings(const Event& event);
 

@@ -12,16 +12,20 @@
 
 namespace {
 
-void write_all(int fd, const char* bytes, std::size_t count) {
+// Writes the bytes; what cannot be written is dropped, the window still gets
+// the lines. False when the reader of a pipe has gone (EPIPE): nothing
+// written there can ever arrive.
+bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t written = ::write(fd, bytes, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // the original output is gone; the window still gets the lines
+      return errno != EPIPE;
     }
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 bool same_file(int a, int b) {
@@ -165,7 +169,12 @@ bool StdoutTee::readAvailable() {
 }
 
 void StdoutTee::passOnLocked(const char* bytes, std::size_t count) {
-  if (realStdout_ >= 0) write_all(realStdout_, bytes, count);
+  // An original standard output whose reader has gone gets no more copies:
+  // every later write would fail the same way.
+  if (realStdout_ >= 0 && !write_all(realStdout_, bytes, count)) {
+    ::close(realStdout_);
+    realStdout_ = -1;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (bytes[i] != '\n') {
       partialLine_ += bytes[i];

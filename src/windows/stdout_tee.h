@@ -5,6 +5,10 @@
 // also copied at once to the standard output the process had before, so a
 // terminal or a service journal still keeps the whole log.
 //
+// Bytes that the original standard output does not take are dropped; once
+// it is a pipe whose reader has gone (EPIPE), it gets no more copies. The
+// receiver still gets every line.
+//
 // A reader thread empties the pipe: the GUI thread must never block on a full
 // pipe because the window that would empty it runs on that same thread. The
 // reader hands complete lines to the current receiver through queued

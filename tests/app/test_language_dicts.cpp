@@ -10,7 +10,7 @@ class TestLanguageDicts : public QObject {
   void both_tables_hold_the_same_keys_in_the_same_order() {
     const auto& en = lang_dict_en.rows();
     const auto& ru = lang_dict_ru.rows();
-    QCOMPARE(en.size(), size_t(34));
+    QCOMPARE(en.size(), size_t(72));
     QCOMPARE(ru.size(), en.size());
     for (size_t i = 0; i < en.size(); ++i) QCOMPARE(ru[i].first, en[i].first);
     QCOMPARE(lang_dicts.at("en"), &lang_dict_en);

@@ -1,9 +1,12 @@
 // The connection guard of every device handler, and the port that is open
 // without a Modbus master.
 
+#include <QLabel>
 #include <QtTest>
 
 #include "app/element_keys.h"
+#include "app/elements.h"
+#include "app/main_window.h"
 #include "device/request_rules.h"
 #include "link/serial_port.h"
 #include "meter_session.h"
@@ -64,6 +67,7 @@ void TestMeterGuard::no_connection() {
   REQUIRE_READY(session);
   if (portWasOpen) session.press(key::kConnectButton);  // disconnect
   fill_valid_inputs(session);
+  session.type(key::kStatusBar, "marker");
   session.type(key::kStatusBar2, "marker");
   session.forgetSoFar();
   session.press(button);
@@ -73,6 +77,8 @@ void TestMeterGuard::no_connection() {
   QCOMPARE(session.requests(), QStringList{});
   QCOMPARE(session.text(key::kStatusBar2),
            showsDisconnect ? QString("Отключено") : QString("marker"));
+  // Status bar 2 tells it; status bar 1 is left alone.
+  QCOMPARE(session.text(key::kStatusBar), QString("marker"));
   QVERIFY(session.program().queue().empty());
 }
 
@@ -113,7 +119,11 @@ void TestMeterGuard::port_open_without_master() {
 
   QCOMPARE(session.finishConsole(), console);
   QCOMPARE(session.requests(), QStringList{});
-  QCOMPARE(session.text(key::kStatusBar), QString("before"));
+  // The missing master fails the first request of every handler, which
+  // status bar 1 shows.
+  QCOMPARE(session.text(key::kStatusBar), QString("Запрос к адресу 1 не выполнен"));
+  QCOMPARE(element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip(),
+           QString("Запрос к ведомому с адресом 1 не выполнен: ") + kNoMasterText);
 }
 
 QTEST_MAIN(TestMeterGuard)

@@ -1,7 +1,10 @@
 // The parameter reads and writes and Read All against the simulated meter.
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -10,6 +13,7 @@
 #include "app/main_window.h"
 #include "device/register_map.h"
 #include "meter_session.h"
+#include "settings_fixture.h"
 
 namespace key = element_key;
 
@@ -28,6 +32,16 @@ const QStringList kParameterFields = {key::kKqField, key::kKfField, key::kDnBox,
 
 void set_spin(MeterSession& session, const QString& key, int value) {
   element<QSpinBox>(session.program().mainwindow(), key)->setValue(value);
+}
+
+// Status bar 1 after a refused typed value: a short text that starts with
+// the parameter's name, and the whole text, with the typed text quoted, in
+// its tooltip.
+void expect_refusal_shown(MeterSession& session, const QString& name, const QString& typed) {
+  const QString bar = session.text(key::kStatusBar);
+  QVERIFY2(bar.startsWith(name), qPrintable(bar));
+  const QString tip = element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip();
+  QVERIFY2(tip.startsWith(name) && tip.contains("«" + typed + "»"), qPrintable(tip));
 }
 
 }  // namespace
@@ -50,6 +64,8 @@ class TestMeterParameters : public QObject {
   void address_box_at_each_press();
   void read_all();
   void read_all_takes_no_stale_answer();
+  void exit_during_read_all_drops_the_reads_not_yet_run_data();
+  void exit_during_read_all_drops_the_reads_not_yet_run();
   void write_not_confirmed_by_a_stale_echo();
 };
 
@@ -122,7 +138,10 @@ void TestMeterParameters::coefficient_writes() {
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), requests);
-  QCOMPARE(session.text(key::kStatusBar), requests.isEmpty() ? QString("before") : console.last());
+  if (requests.isEmpty())
+    expect_refusal_shown(session, field == key::kKqField ? "Kq" : "Kf", typed);
+  else
+    QCOMPARE(session.text(key::kStatusBar), console.last());
   QCOMPARE(session.text(field), typed);
 }
 
@@ -190,7 +209,10 @@ void TestMeterParameters::table_writes() {
   QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), requests);
   const QString written = button == key::kWriteDnButton ? "Write DN" : "Write field_type";
-  QCOMPARE(session.text(key::kStatusBar), requests.isEmpty() ? QString("before") : written);
+  if (requests.isEmpty())
+    expect_refusal_shown(session, button == key::kWriteDnButton ? "DN" : "Тип среды", chosen);
+  else
+    QCOMPARE(session.text(key::kStatusBar), written);
   QCOMPARE(session.text(key::kFieldTypeFrequency), frequency);
   QCOMPARE(session.text(box), chosen);
 }
@@ -275,29 +297,35 @@ void TestMeterParameters::write_failures_data() {
   QTest::addColumn<QStringList>("meterArguments");
   QTest::addColumn<QStringList>("console");
   QTest::addColumn<QStringList>("requests");
+  QTest::addColumn<QString>("bar");  // status bar 1 afterwards
 
   const QStringList enableOnly = {write_request(1, reg::kWriteEnable, kCode)};
+  const QString noAnswer = "Нет ответа от адреса 1 на 19200 бод";
   QTest::newRow("kq silent meter")
       << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--silent"}
-      << QStringList{"1", "10000", "error number"} << enableOnly;
+      << QStringList{"1", "10000", "error number"} << enableOnly << noAnswer;
   QTest::newRow("kf silent meter")
       << key::kWriteKfButton << key::kKfField << "1" << QStringList{"--silent"}
-      << QStringList{"1", "10000", "Ошибка: *"} << enableOnly;
+      << QStringList{"1", "10000", "Ошибка: *"} << enableOnly << noAnswer;
   QTest::newRow("kq enable refused")
       << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--exception", "3@63"}
-      << QStringList{"1", "10000", "error number"} << enableOnly;
+      << QStringList{"1", "10000", "error number"} << enableOnly
+      << "Исключение 3: недопустимое значение";
   QTest::newRow("kq parameter refused")
       << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--exception", "4@28"}
-      << QStringList{"1", "10000", "error number"} << enabled_write(reg::kCoeffKq, 10000);
+      << QStringList{"1", "10000", "error number"} << enabled_write(reg::kCoeffKq, 10000)
+      << "Исключение 4: сбой устройства";
   QTest::newRow("kf parameter refused")
       << key::kWriteKfButton << key::kKfField << "1" << QStringList{"--exception", "4@31"}
-      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(reg::kCoeffKf, 10000);
+      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(reg::kCoeffKf, 10000)
+      << "Исключение 4: сбой устройства";
   QTest::newRow("dn parameter refused")
       << key::kWriteDnButton << key::kDnBox << "100" << QStringList{"--exception", "4@3"}
-      << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14);
+      << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14) << "Исключение 4: сбой устройства";
   QTest::newRow("field type enable refused")
       << key::kWriteFieldTypeButton << key::kFieldTypeBox << "Type2"
-      << QStringList{"--exception", "3@63"} << QStringList{"Ошибка: *"} << enableOnly;
+      << QStringList{"--exception", "3@63"} << QStringList{"Ошибка: *"} << enableOnly
+      << "Исключение 3: недопустимое значение";
 }
 
 void TestMeterParameters::write_failures() {
@@ -307,6 +335,7 @@ void TestMeterParameters::write_failures() {
   QFETCH(QStringList, meterArguments);
   QFETCH(QStringList, console);
   QFETCH(QStringList, requests);
+  QFETCH(QString, bar);
 
   MeterSession session(meterArguments);
   REQUIRE_READY(session);
@@ -318,7 +347,7 @@ void TestMeterParameters::write_failures() {
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), requests);
-  QCOMPARE(session.text(key::kStatusBar), QString("before"));
+  QCOMPARE(session.text(key::kStatusBar), bar);
   QCOMPARE(session.text(key::kFieldTypeFrequency), QString("before"));
 }
 
@@ -417,6 +446,54 @@ void TestMeterParameters::read_all_takes_no_stale_answer() {
   for (const auto& [field, text] : kReadAllFields) QCOMPARE(session.text(field), text);
 }
 
+void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run_data() {
+  QTest::addColumn<QString>("path");
+  QTest::newRow("Exit button") << "button";
+  QTest::newRow("menu exit entry") << "menu";
+  QTest::newRow("context menu Exit") << "context";
+  QTest::newRow("close control") << "close";
+}
+
+void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
+  QFETCH(QString, path);
+  MeterSession session({"--silent"});
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  MainWindow* window = program.mainwindow();
+  const auto one_pass = [&program] {
+    auto event = program.queue().take();
+    QVERIFY(event);
+    program.dispatch(std::move(*event));
+  };
+
+  // Read All posts its seven reads; the first of them runs and times out.
+  QTest::mouseClick(element<QPushButton>(window, key::kReadAllButton), Qt::LeftButton);
+  one_pass();
+  one_pass();
+  // The exit path's event arrives while the other six wait in the queue.
+  if (path == "button") {
+    QTest::mouseClick(element<QPushButton>(window, key::kExit), Qt::LeftButton);
+  } else if (path == "menu") {
+    for (QAction* action : window->menuBar()->findChildren<QAction*>())
+      if (action->text() == "Выход") action->trigger();
+  } else if (path == "context") {
+    program.queue().post(window, key::kExit);  // as the context menu's entry does
+  } else {
+    window->close();
+  }
+  program.dispatchPending();
+
+  QVERIFY(program.finished());
+  QVERIFY(!window->isVisible());
+  // Only the read in progress was sent: no read ran after the exit.
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *"}), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), QStringList{read_request(1, reg::kFlowRate, 2)});
+  // The settings are stored as on every exit.
+  QCOMPARE(stored_value("-comport-").toString(), session.meter().portPath());
+  QCOMPARE(stored_value("-mbtimeout-").toInt(), 1);
+}
+
 void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {
   // The first write enable is echoed after the timeout, exactly as the second
   // write enable's confirmation would look.
@@ -433,7 +510,7 @@ void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {
            qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), (QStringList{write_request(1, reg::kWriteEnable, kCode),
                                             write_request(1, reg::kWriteEnable, kCode)}));
-  QCOMPARE(session.text(key::kStatusBar), QString("before"));
+  QCOMPARE(session.text(key::kStatusBar), QString("Нет ответа от адреса 1 на 19200 бод"));
 }
 
 QTEST_MAIN(TestMeterParameters)

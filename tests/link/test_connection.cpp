@@ -145,7 +145,11 @@ void TestConnection::refused_baud_rate_then_a_valid_one() {
   press(program, key::kConnectButton);
   expect_connection_refused(program, capture.consoleLines(), port, failure);
   if (QTest::currentTestFailed()) return;
-  QCOMPARE(text_of(program, key::kStatusBar), "");
+  QCOMPARE(text_of(program, key::kStatusBar),
+           QString("Не подключено: скорость «%1» не принята").arg(baud));
+  QCOMPARE(element<QLabel>(program.mainwindow(), key::kStatusBar)->toolTip(),
+           QString("Не подключено: скорость «%1» не принята (%2); выберите скорость из списка")
+               .arg(baud, failure));
 
   capture.clear();
   type_into(program, key::kBaudBox, "57600");

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,9 @@ void write_line(int number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the window program does: a write into a pipe whose reader has gone
+  // fails instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
   QCoreApplication application(argc, argv);
   const int count = argc > 1 ? std::stoi(argv[1]) : 1000;
 

@@ -1,9 +1,12 @@
 // The standard output tee in a process of its own: order, volume beyond a
-// pipe's capacity, the copy to the real standard output and the lines still
-// buffered when the process ends.
+// pipe's capacity, the copy to the real standard output, the lines still
+// buffered when the process ends, and a real standard output whose reader has
+// gone.
 
 #include <QProcess>
 #include <QTest>
+
+#include "broken_stdout_run.h"
 
 class TestStdoutTee : public QObject {
   Q_OBJECT
@@ -11,6 +14,7 @@ class TestStdoutTee : public QObject {
  private slots:
   void every_line_reaches_receiver_and_real_output_in_order_data();
   void every_line_reaches_receiver_and_real_output_in_order();
+  void lines_reach_the_receiver_when_standard_output_is_a_broken_pipe();
 };
 
 void TestStdoutTee::every_line_reaches_receiver_and_real_output_in_order_data() {
@@ -39,6 +43,14 @@ void TestStdoutTee::every_line_reaches_receiver_and_real_output_in_order() {
   QVERIFY(output.endsWith('\n'));
   output.chop(1);
   QCOMPARE(output.split('\n'), expected);
+}
+
+void TestStdoutTee::lines_reach_the_receiver_when_standard_output_is_a_broken_pipe() {
+  // The original standard output's reader has gone before the first byte:
+  // every copy fails, and the receiver must still get every line, also far
+  // more than the pipe holds. The probe exits 1 when it did not.
+  const ProcessEnd end = run_with_broken_stdout(STDOUT_TEE_PROBE_PATH, {"50000"}, {}, 60);
+  QVERIFY2(end.exited && end.exitCode == 0, qPrintable(end.describe()));
 }
 
 QTEST_GUILESS_MAIN(TestStdoutTee)

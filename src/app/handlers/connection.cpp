@@ -4,6 +4,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/handlers/failure_report.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
 #include "link/console.h"
@@ -99,6 +100,8 @@ void on_connect(Program& program, const Event& event) {
     if (auto connected = connect_port(state, window, port, event); !connected) {
       console_error(connected.failure().text);
       console_items({port, "connection failed"});
+      show_failure(program, connection_failure(line_settings(state.settings, event, port),
+                                               connected.failure().text));
     }
   } else {
     if (auto disconnected = disconnect_port(state, window, port); !disconnected) {

@@ -2,6 +2,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/handlers/failure_report.h"
 #include "app/main_window.h"
 #include "device/request_rules.h"
 #include "link/console.h"
@@ -27,9 +28,16 @@ std::optional<std::uint16_t> read_parameter(Program& program, const Event& event
   const auto value = meter->readParameter(parameter);
   if (!value) {
     console_error(value.failure().text);
+    show_request_failure(program, *meter, value.failure());
     return std::nullopt;
   }
+  request_succeeded(program);
   return value.value();
+}
+
+void show_request_failure(Program& program, const Meter& meter, const Failure& failure) {
+  show_failure(program, request_failure(failure, meter.slave(),
+                                        program.state().link.port().settings().baudRate));
 }
 
 std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report) {

@@ -19,9 +19,14 @@ std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardRe
 
 // The start of a parameter read: the guard (which shows the disconnect text
 // when it fails), the request, and the line "Ошибка: <text>" for a failed
-// one. The value when it came; the caller writes its raw-value line.
+// one, also shown on status bar 1. The value when it came; the caller writes
+// its raw-value line.
 std::optional<std::uint16_t> read_parameter(Program& program, const Event& event,
                                             Parameter parameter);
+
+// A request to the meter failed: status bar 1 shows it (the console line is
+// the caller's).
+void show_request_failure(Program& program, const Meter& meter, const Failure& failure);
 
 // The guard alone, for Read All which sends nothing itself.
 bool guard_passes(Program& program, GuardReport report);

@@ -5,6 +5,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
 #include "link/console.h"
@@ -19,6 +20,7 @@ constexpr std::array<const char*, 7> kReadAllEvents = {
     key::kReadKqButton,   key::kReadKfButton,       key::kReadFieldTypeButton};
 
 struct Coefficient {
+  const char* name;  // as status bar 1 names it
   const char* field;
   Parameter parameter;
   const char* written;  // console line and status bar text of a confirmed write
@@ -27,8 +29,8 @@ struct Coefficient {
   bool everyFailureIsErrorNumber;
 };
 
-constexpr Coefficient kKq{key::kKqField, Parameter::Kq, "Write Kq", true};
-constexpr Coefficient kKf{key::kKfField, Parameter::Kf, "Write Kf", false};
+constexpr Coefficient kKq{"Kq", key::kKqField, Parameter::Kq, "Write Kq", true};
+constexpr Coefficient kKf{"Kf", key::kKfField, Parameter::Kf, "Write Kf", false};
 
 void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
@@ -38,6 +40,7 @@ void report_write_failure(const Coefficient& c, const Failure& failure) {
 }
 
 void confirm_write(Program& program, const char* text) {
+  request_succeeded(program);
   console_line(text);
   set_element_text(main_window(program), key::kStatusBar, text);
 }
@@ -55,13 +58,22 @@ void write_coefficient(Program& program, const Event& event, const Coefficient& 
   const QString typed = event.value(c.field).toString();
   console_line(typed.toStdString());
   const auto scaled = scale_coefficient(typed.toStdString());
-  if (!scaled) return report_write_failure(c, scaled.failure());
+  if (!scaled) {
+    report_write_failure(c, scaled.failure());
+    return show_failure(program, coefficient_not_a_number(c.name, typed));
+  }
   console_line(std::to_string(scaled.value()));
   // Checked before anything is sent, so a refused value costs no write enable.
-  if (!coefficient_in_range(scaled.value())) return console_line("error number");
+  if (!coefficient_in_range(scaled.value())) {
+    console_line("error number");
+    return show_failure(program, coefficient_out_of_range(c.name, typed));
+  }
   const auto written =
       meter->writeParameter(c.parameter, static_cast<std::uint16_t>(scaled.value()));
-  if (!written) return report_write_failure(c, written.failure());
+  if (!written) {
+    report_write_failure(c, written.failure());
+    return show_request_failure(program, *meter, written.failure());
+  }
   confirm_write(program, c.written);
 }
 
@@ -88,9 +100,15 @@ void on_write_dn(Program& program, const Event& event) {
   // leave the meter with a write enable and no parameter write.
   const std::string typed = event.value(key::kDnBox).toString().toStdString();
   const auto index = dn_index(typed);
-  if (!index) return console_error("DN '" + typed + "' нет в таблице");
+  if (!index) {
+    console_error("DN '" + typed + "' нет в таблице");
+    return show_failure(program, dn_not_in_table(qtext(typed)));
+  }
   const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
-  if (!written) return console_error(written.failure().text);
+  if (!written) {
+    console_error(written.failure().text);
+    return show_request_failure(program, *meter, written.failure());
+  }
   confirm_write(program, "Write DN");
 }
 
@@ -114,11 +132,18 @@ void on_write_field_type(Program& program, const Event& event) {
   // has none, and then nothing is sent.
   const std::string typed = event.value(key::kFieldTypeBox).toString().toStdString();
   const auto position = field_type_index(typed);
-  if (!position) return console_error("тип поля не выбран из списка");
+  if (!position) {
+    console_error("тип поля не выбран из списка");
+    return show_failure(program, field_type_not_in_list(qtext(typed)));
+  }
   const FieldTypeRow& row = field_type[static_cast<std::size_t>(*position)];
   const auto written =
       meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(*position));
-  if (!written) return console_error(written.failure().text);
+  if (!written) {
+    console_error(written.failure().text);
+    return show_request_failure(program, *meter, written.failure());
+  }
+  request_succeeded(program);
   console_items({"Write Field Type:", row.name, row.frequency});
   QWidget* window = main_window(program);
   set_element_text(window, key::kFieldTypeFrequency, qtext(row.frequency));
@@ -128,5 +153,7 @@ void on_write_field_type(Program& program, const Event& event) {
 void on_read_all(Program& program, const Event&) {
   if (!guard_passes(program, GuardReport::ShowDisconnect)) return;
   console_line("Read All");
-  for (const char* name : kReadAllEvents) program.queue().post(main_window(program), name);
+  // Follow-ups: an exit path drops those that have not run yet, so that the
+  // program does not wait out a timeout for each of them.
+  for (const char* name : kReadAllEvents) program.queue().postFollowUp(main_window(program), name);
 }

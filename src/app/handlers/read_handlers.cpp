@@ -2,6 +2,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
 #include "link/console.h"
@@ -10,15 +11,24 @@
 namespace {
 
 // The identification read reports to the Modbus layer's logger, not as an
-// "Ошибка: " line.
+// "Ошибка: " line; a failed request shows on status bar 1 too.
 void log_identification_failure(const Failure& failure) { ModbusLogger::get().info(failure.text); }
+
+void identification_request_failed(Program& program, const Meter& meter, const Failure& failure) {
+  log_identification_failure(failure);
+  show_request_failure(program, meter, failure);
+}
 
 // One measurement: the number line, then the field with its fixed number of
 // decimals; or the line "Ошибка: <text>", and the field keeps its contents.
 template <typename Number>
-void show_measurement(Program& program, const Result<Number>& value, const char* field,
-                      int decimals) {
-  if (!value) return console_error(value.failure().text);
+void show_measurement(Program& program, const Meter& meter, const Result<Number>& value,
+                      const char* field, int decimals) {
+  if (!value) {
+    console_error(value.failure().text);
+    return show_request_failure(program, meter, value.failure());
+  }
+  request_succeeded(program);
   console_line(number_line(value.value()));
   set_element_text(main_window(program), field, qtext(fixed_point(value.value(), decimals)));
 }
@@ -31,7 +41,7 @@ void on_read_version(Program& program, const Event& event) {
   QWidget* window = main_window(program);
 
   const auto version = meter->readVersionNumber();
-  if (!version) return log_identification_failure(version.failure());
+  if (!version) return identification_request_failed(program, *meter, version.failure());
   console_line(raw_value_line({version.value()}));
   const auto versionText = safe_split_two_byte_int(version.value());
   if (!versionText) return log_identification_failure(versionText.failure());
@@ -40,7 +50,8 @@ void on_read_version(Program& program, const Event& event) {
   set_element_text(window, element_key::kVersionText, qtext(versionText.value()));
 
   const auto serial = meter->readSerialNumber();
-  if (!serial) return log_identification_failure(serial.failure());
+  if (!serial) return identification_request_failed(program, *meter, serial.failure());
+  request_succeeded(program);
   console_line(raw_value_line({serial.value()}));
   set_element_text(window, element_key::kSerialText, QString::number(serial.value()));
 }
@@ -48,17 +59,17 @@ void on_read_version(Program& program, const Event& event) {
 void on_read_flow(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readFlow(), element_key::kFlowField, 6);
+  show_measurement(program, *meter, meter->readFlow(), element_key::kFlowField, 6);
 }
 
 void on_read_velocity(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readVelocity(), element_key::kVelocityField, 4);
+  show_measurement(program, *meter, meter->readVelocity(), element_key::kVelocityField, 4);
 }
 
 void on_read_volume(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, meter->readVolume(), element_key::kVolumeField, 2);
+  show_measurement(program, *meter, meter->readVolume(), element_key::kVolumeField, 2);
 }

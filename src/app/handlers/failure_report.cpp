@@ -1,0 +1,139 @@
+#include "app/handlers/failure_report.h"
+
+#include <QLabel>
+
+#include "app/element_keys.h"
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "device/choice_tables.h"
+#include "device/encodings.h"
+#include "device/register_map.h"
+#include "link/whole_number.h"
+
+namespace {
+
+using element_key::kStatusBar;
+
+QString number(int value) { return QString::number(value); }
+QString text(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+// A typed text inside a short bar text: long typing would push the rest of
+// the text out of the bar, the tooltip has it whole.
+QString clipped(const QString& typed) {
+  constexpr qsizetype kShown = 12;
+  return typed.size() <= kShown ? typed : typed.left(kShown - 1) + QChar(0x2026);
+}
+
+// Texts of the language table with their placeholders filled in one pass,
+// so that a "%1" in a typed text stays as typed.
+QString filled(const char* key, const QString& a) { return l_text(key).arg(a); }
+QString filled(const char* key, const QString& a, const QString& b) {
+  return l_text(key).arg(a, b);
+}
+QString filled(const char* key, const QString& a, const QString& b, const QString& c) {
+  return l_text(key).arg(a, b, c);
+}
+
+// The meaning of a Modbus exception code, by its language key.
+QString exception_meaning(int code) {
+  if (code < 1 || code > 11) return l_text("exception 9");
+  const std::string key = "exception " + std::to_string(code);
+  return l_text(key.c_str());
+}
+
+QString largest_coefficient() { return text(coefficient_text(kCoefficientMax)); }
+
+}  // namespace
+
+void show_failure(Program& program, const BarFailure& failure) {
+  QWidget* window = program.mainwindow();
+  auto& shown = program.state().shownFailure;
+  const QString now = element_text(window, kStatusBar);
+  // Several failures in a row: the text before the first of them is kept.
+  if (!shown || shown->text != now) shown = ProgramState::ShownFailure{failure.text, now};
+  shown->text = failure.text;
+  set_element_text(window, kStatusBar, failure.text);
+  if (auto* bar = element<QLabel>(window, kStatusBar)) bar->setToolTip(failure.toolTip);
+}
+
+void request_succeeded(Program& program) {
+  auto& shown = program.state().shownFailure;
+  if (!shown) return;
+  QWidget* window = program.mainwindow();
+  if (element_text(window, kStatusBar) == shown->text)
+    set_element_text(window, kStatusBar, shown->before);
+  shown.reset();
+}
+
+BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
+  const QString address = number(slave);
+  const QString library = text(failure.text);
+  switch (failure.kind) {
+    case FailureKind::Timeout:
+      return {filled("failure timeout", address, number(baudRate)),
+              filled("failure timeout whole", address, number(baudRate))};
+    case FailureKind::Exception: {
+      const QString code = number(failure.exceptionCode);
+      const QString meaning = exception_meaning(failure.exceptionCode);
+      return {filled("failure exception", code, meaning),
+              filled("failure exception whole", address, code, meaning)};
+    }
+    case FailureKind::PortGone:
+      return {l_text("failure port gone"), filled("failure port gone whole", library)};
+    case FailureKind::Crc:
+      return {filled("failure crc", address), filled("failure crc whole", address, library)};
+    case FailureKind::Other:
+      break;
+  }
+  return {filled("failure request", address), filled("failure request whole", address, library)};
+}
+
+BarFailure coefficient_not_a_number(const char* name, const QString& typed) {
+  // A comma is the likeliest slip: the decimal separator of Russian.
+  const char* shortKey = typed.contains(',') ? "refused comma" : "refused not a number";
+  return {filled(shortKey, name, largest_coefficient()),
+          filled("refused not a number whole", name, typed, largest_coefficient())};
+}
+
+BarFailure coefficient_out_of_range(const char* name, const QString& typed) {
+  return {filled("refused out of range", name, largest_coefficient()),
+          filled("refused out of range whole", name, typed, largest_coefficient())};
+}
+
+BarFailure dn_not_in_table(const QString& typed) {
+  const QString first = text(dn_type.front());
+  const QString last = text(dn_type.back());
+  return {filled("refused dn", first, last), filled("refused dn whole", typed, first, last)};
+}
+
+BarFailure field_type_not_in_list(const QString& typed) {
+  QStringList names;
+  for (const FieldTypeRow& row : field_type) names << text(row.name);
+  return {l_text("refused field type"),
+          filled("refused field type whole", typed, names.join(", "))};
+}
+
+BarFailure connection_failure(const LineSettingsInput& input, const std::string& libraryText) {
+  const QString library = QString::fromStdString(libraryText);
+  // The line settings are checked in this order (baud rate, port, framing)
+  // before the port is opened; the first refused one is the reason.
+  LineSettingsInput baudAlone = input;
+  baudAlone.port = "-";
+  const SettingsValues defaults;
+  baudAlone.stopbits = defaults.serstopbits.toString().toStdString();
+  baudAlone.bytesize = defaults.serbytesize.toString().toStdString();
+  baudAlone.parity = defaults.serparity.toString().toStdString();
+  baudAlone.xonxoff = defaults.serxonxoff.toString().toStdString();
+  if (!check_line_settings(baudAlone)) {
+    const QString baud = QString::fromStdString(input.baudRate);
+    return {filled("failure baud", clipped(baud)), filled("failure baud whole", baud, library)};
+  }
+  if (trim_blanks(input.port).empty())
+    return {l_text("failure no port"), l_text("failure no port whole")};
+  if (!check_line_settings(input))
+    return {l_text("failure framing"), filled("failure framing whole", library)};
+  return {l_text("failure open"),
+          filled("failure open whole", QString::fromStdString(input.port), library)};
+}

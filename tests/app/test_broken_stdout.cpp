@@ -1,0 +1,55 @@
+// The real window program with standard output a pipe whose reader has gone
+// (`flowtool | head -1`): it connects, reads and exits as ever, ends by its
+// own exit and not by SIGPIPE, stores its settings, and the log view still
+// gets its lines.
+
+#include <QTest>
+
+#include "broken_stdout_run.h"
+#include "settings_fixture.h"
+#include "sim_meter_process.h"
+
+class TestBrokenStdout : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void window_keeps_working_with_a_broken_standard_output_data();
+  void window_keeps_working_with_a_broken_standard_output();
+};
+
+void TestBrokenStdout::window_keeps_working_with_a_broken_standard_output_data() {
+  QTest::addColumn<bool>("logView");
+  // Closed, the console writes straight into the broken pipe; open, the
+  // standard output tee copies every line there.
+  QTest::newRow("log view closed") << false;
+  QTest::newRow("log view open") << true;
+}
+
+void TestBrokenStdout::window_keeps_working_with_a_broken_standard_output() {
+  QFETCH(bool, logView);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  store_settings({{"-comport-", meter.portPath()}, {"-mbtimeout-", 1}, {"-logviewmode-", logView}});
+  QVERIFY(!stored_value("-baudRate-").isValid());
+
+  // The driver is loaded into the program; under AddressSanitizer it cannot
+  // come after the sanitizer's runtime in the list of libraries.
+  const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+  const ProcessEnd end = run_with_broken_stdout(
+      FLOWTOOL_PATH, {},
+      {"LD_PRELOAD=" WINDOW_DRIVER_PATH,
+       "ASAN_OPTIONS=" + sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0"},
+      60);
+
+  QVERIFY2(end.exited && end.exitCode == 0, qPrintable(end.describe()));
+  const QString report =
+      QString("window_driver: read done; log view %1").arg(logView ? "shows the read" : "closed");
+  QVERIFY2(end.errorOutput.contains(report), qPrintable(end.describe()));
+  QVERIFY(meter.requests().contains("slave=1 function=3 address=4112 count=2"));
+  // Stored at exit, as on every exit.
+  QCOMPARE(stored_value("-baudRate-").toString(), QString("19200"));
+  QCOMPARE(stored_value("-comport-").toString(), meter.portPath());
+}
+
+QTEST_GUILESS_MAIN(TestBrokenStdout)
+#include "test_broken_stdout.moc"
