@@ -140,6 +140,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Qt ignores a relative XDG_CONFIG_HOME and would fall back to the
   // operator's own ~/.config.
   char* absolute = realpath(pattern.c_str(), nullptr);
+  if (!absolute) {
+    std::perror("fuzz_settings_store: realpath");
+    std::abort();
+  }
   configHome = absolute;
   std::free(absolute);
   std::atexit(remove_config_home);
