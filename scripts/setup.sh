@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running, testing and
-# packaging need (dpkg-dev for the package's dependencies, the rest for the
-# packaging checks), and any further packages named as arguments
+# packaging need (clang and its runtime libraries for the fuzz targets,
+# dpkg-dev for the package's dependencies, the rest for the packaging
+# checks), and any further packages named as arguments
 # (scripts/bench.sh adds the tools it compares with).
 # Only what is missing is installed; sudo is used only when not root.
 set -euo pipefail
@@ -10,6 +11,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libmodbus-dev nlohmann-json3-dev
   xvfb xauth
+  clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db
   "$@"
 )

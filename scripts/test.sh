@@ -2,8 +2,10 @@
 # Installs what is missing, builds and runs every test, the packaging checks
 # included (label package: the .deb is made from this pass's build tree);
 # then builds and runs the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, without the packaging checks.
-# Each pass ends with CTest's summary; the last line sums both passes:
+# UndefinedBehaviorSanitizer, without the packaging checks; then runs each
+# libFuzzer target for 10 seconds (scripts/fuzz.sh 10, in build-fuzz).
+# Each pass ends with CTest's summary; the last line sums both passes and the
+# fuzz targets, each of which counts as one test:
 #   N passed, N failed
 # (", N skipped" follows when tests were skipped). A build that fails counts
 # as one failed test. Exits non-zero when anything failed.
@@ -48,6 +50,21 @@ echo "== plain build =="
 run_suite build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
 run_suite build-asan -DFLOWTOOL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DFLOWTOOL_PACKAGE_CHECKS=OFF
+
+echo "== fuzzing, 10 seconds a target =="
+fuzz_log=$(mktemp)
+scripts/fuzz.sh 10 | tee "$fuzz_log"
+fuzz_status=${PIPESTATUS[0]}
+# "fuzz_x: N runs in S s, no finding" or "fuzz_x: FINDING ..."
+fuzz_passed=$(grep -cE '^fuzz_[a-z_]+: .*, no finding$' "$fuzz_log")
+fuzz_failed=$(grep -cE '^fuzz_[a-z_]+: FINDING' "$fuzz_log")
+rm -f "$fuzz_log"
+if [ "$fuzz_status" -ne 0 ] && [ "$fuzz_failed" -eq 0 ]; then
+  echo "the fuzz build or run failed"
+  fuzz_failed=1
+fi
+passed=$((passed + fuzz_passed))
+failed=$((failed + fuzz_failed))
 
 verdict="$passed passed, $failed failed"
 [ $skipped -gt 0 ] && verdict+=", $skipped skipped"

@@ -358,6 +358,32 @@ Status check_combinations(Parse& parse,
   return check_positionals(parse);
 }
 
+// A usage error is printed as one line: a control character that came in
+// with an argument (a line end, a tab, a terminal escape sequence) is shown
+// escaped ("\n", "\t", "\x1b") instead of breaking the line or acting
+// on the terminal.
+std::string one_line(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 0xF];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 bool asks_for_help(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--") return false;
@@ -404,7 +430,11 @@ Result<Invocation> parse_invocation(const std::vector<std::string>& arguments) {
     help.command = parse.invocation.command;
     return help;
   }
-  if (!parsed) return parsed.failure();
+  if (!parsed) {
+    Failure failure = parsed.failure();
+    failure.text = one_line(failure.text);
+    return failure;
+  }
   return parse.invocation;
 }
 

@@ -75,7 +75,8 @@ struct Invocation {
 };
 
 // The arguments without the program name. A usage error fails with one line
-// naming the option or value.
+// naming the option or value; control characters from the arguments are
+// shown escaped in it ("\n", "\x1b").
 Result<Invocation> parse_invocation(const std::vector<std::string>& arguments);
 
 const char* command_name(Command command);

@@ -2,6 +2,7 @@
 // and the usage errors, each one line naming the option or value.
 
 #include <QtTest>
+#include <algorithm>
 
 #include "cli/invocation.h"
 
@@ -205,6 +206,16 @@ void TestCliGrammar::usage_errors_data() {
                                 << "--csv and --json exclude";
   QTest::newRow("flag with value") << "--port p --json=1 info"
                                    << "--json takes no value";
+  // A control character typed into an argument is shown escaped: the error
+  // stays one line, and an escape sequence does not act on the terminal.
+  QTest::newRow("line end in a command") << "--port p fe\ntch"
+                                         << "unknown command 'fe\\ntch'";
+  QTest::newRow("line end in a value") << "--port p write kq 0.5\n7"
+                                       << "write kq: '0.5\\n7' is not a number";
+  QTest::newRow("escape sequence in a name") << "--port p read \x1b[2Jflow"
+                                             << "read: unknown name '\\x1b[2Jflow'";
+  QTest::newRow("tab in an option") << "--port p info --slave\t3"
+                                    << "unknown option '--slave\\t3'";
 }
 
 void TestCliGrammar::usage_errors() {
@@ -215,6 +226,8 @@ void TestCliGrammar::usage_errors() {
   const QString text = QString::fromStdString(invocation.failure().text);
   QVERIFY2(text.startsWith(message), qPrintable(text));
   QVERIFY(!text.contains('\n'));
+  QVERIFY2(std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }),
+           qPrintable(text));
   QVERIFY2(!text.contains("99999"), "the write-enable code is never echoed");
 }
 

@@ -84,10 +84,10 @@ class ModbusTestMaster {
   int error_ = 0;
 };
 
-inline float wordsToFloat(uint16_t high, uint16_t low) {
+inline float words_to_float(uint16_t high, uint16_t low) {
   return std::bit_cast<float>((uint32_t(high) << 16) | low);
 }
 
-inline int32_t wordsToInt32(uint16_t high, uint16_t low) {
+inline int32_t words_to_int32(uint16_t high, uint16_t low) {
   return static_cast<int32_t>((uint32_t(high) << 16) | low);
 }

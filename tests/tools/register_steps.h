@@ -35,7 +35,7 @@ struct RegisterStep {
 };
 
 // Runs one step and returns "" when the outcome is as expected, else a description.
-inline QString runStep(ModbusTestMaster& master, const QString& text) {
+inline QString run_step(ModbusTestMaster& master, const QString& text) {
   const RegisterStep step = RegisterStep::parse(text);
   if (step.slave != 0) master.setSlave(step.slave);
   QString outcome = "ok";

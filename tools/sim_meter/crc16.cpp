@@ -1,6 +1,6 @@
 #include "crc16.h"
 
-std::uint16_t modbusCrc16(const std::vector<std::uint8_t>& bytes) {
+std::uint16_t modbus_crc16(const std::vector<std::uint8_t>& bytes) {
   std::uint16_t crc = 0xFFFF;
   for (const std::uint8_t byte : bytes) {
     crc ^= byte;

@@ -4,4 +4,4 @@
 #include <cstdint>
 #include <vector>
 
-std::uint16_t modbusCrc16(const std::vector<std::uint8_t>& bytes);
+std::uint16_t modbus_crc16(const std::vector<std::uint8_t>& bytes);

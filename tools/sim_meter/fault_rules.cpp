@@ -5,7 +5,7 @@
 #include <sstream>
 #include <utility>
 
-std::optional<long> parseNumber(const std::string& text, long min, long max) {
+std::optional<long> parse_number(const std::string& text, long min, long max) {
   if (text.empty() || text.front() == '-' || text.front() == '+' || text.front() == ' ') {
     return std::nullopt;
   }
@@ -26,9 +26,9 @@ std::optional<AddressScope> AddressScope::parse(const std::string& text, std::st
   std::string item;
   while (std::getline(items, item, ',')) {
     const auto dash = item.find('-');
-    const auto first = parseNumber(item.substr(0, dash), 0, 65535);
+    const auto first = parse_number(item.substr(0, dash), 0, 65535);
     const auto last =
-        dash == std::string::npos ? first : parseNumber(item.substr(dash + 1), 0, 65535);
+        dash == std::string::npos ? first : parse_number(item.substr(dash + 1), 0, 65535);
     if (!first || !last || *last < *first) {
       *error = "bad register address list '" + text + "'";
       return std::nullopt;

@@ -70,4 +70,4 @@ class FaultInjector {
 };
 
 // A number in decimal or, with a 0x prefix, hexadecimal, within [min, max].
-std::optional<long> parseNumber(const std::string& text, long min, long max);
+std::optional<long> parse_number(const std::string& text, long min, long max);

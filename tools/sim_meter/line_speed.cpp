@@ -20,7 +20,7 @@ constexpr Rate kRates[] = {
 
 }  // namespace
 
-std::optional<speed_t> terminalSpeed(int baud) {
+std::optional<speed_t> terminal_speed(int baud) {
   for (const Rate& rate : kRates) {
     if (rate.baud == baud) return rate.speed;
   }

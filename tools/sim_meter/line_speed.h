@@ -8,4 +8,4 @@
 
 // The terminal's speed constant for `baud`; none for a rate that a terminal
 // cannot be set to.
-std::optional<speed_t> terminalSpeed(int baud);
+std::optional<speed_t> terminal_speed(int baud);

@@ -17,17 +17,17 @@
 #include "tcp_server.h"
 
 int main(int argc, char** argv) {
-  const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const ParsedOptions parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) {
     std::cerr << "sim_meter: " << parsed.error << "\nTry 'sim_meter --help'.\n";
     return 2;
   }
   Options options = *parsed.options;
   if (options.help) {
-    std::cout << usageText();
+    std::cout << usage_text();
     return 0;
   }
-  if (!installStopSignals()) {
+  if (!install_stop_signals()) {
     std::cerr << "sim_meter: cannot install the signal handlers\n";
     return 1;
   }

@@ -28,8 +28,8 @@ struct OptionSpec {
   Setter apply;
 };
 
-bool setNumber(long min, long max, const std::string& value, long* out, std::string* error) {
-  const auto number = parseNumber(value, min, max);
+bool set_number(long min, long max, const std::string& value, long* out, std::string* error) {
+  const auto number = parse_number(value, min, max);
   if (!number) {
     *error = "'" + value + "' is not a number from " + std::to_string(min) + " to " +
              std::to_string(max);
@@ -40,13 +40,13 @@ bool setNumber(long min, long max, const std::string& value, long* out, std::str
 }
 
 // "[SLAVE:]ADDR=VALUE": with SLAVE the pin is that slave's only.
-bool setPin(Options& options, const std::string& value, std::string* error) {
+bool set_pin(Options& options, const std::string& value, std::string* error) {
   const auto equals = value.find('=');
   const auto colon = value.substr(0, equals).find(':');
   const bool ownSlave = colon != std::string::npos;
-  const auto slave = ownSlave ? parseNumber(value.substr(0, colon), 1, 247) : 0;
+  const auto slave = ownSlave ? parse_number(value.substr(0, colon), 1, 247) : 0;
   const std::size_t addressFrom = ownSlave ? colon + 1 : 0;
-  const auto address = parseNumber(value.substr(addressFrom, equals - addressFrom), 0, 65535);
+  const auto address = parse_number(value.substr(addressFrom, equals - addressFrom), 0, 65535);
   if (equals == std::string::npos || !address || !slave) {
     *error = "wants [SLAVE:]ADDR=VALUE, got '" + value + "'";
     return false;
@@ -56,19 +56,19 @@ bool setPin(Options& options, const std::string& value, std::string* error) {
     return false;
   }
   long raw = 0;
-  if (!setNumber(0, 65535, value.substr(equals + 1), &raw, error)) return false;
+  if (!set_number(0, 65535, value.substr(equals + 1), &raw, error)) return false;
   auto& pins = ownSlave ? options.slavePins[static_cast<int>(*slave)] : options.pinned;
   pins[static_cast<int>(*address)] = static_cast<std::uint16_t>(raw);
   return true;
 }
 
 // "N[,N...]": distinct addresses 1-247.
-bool setSlaves(Options& options, const std::string& value, std::string* error) {
+bool set_slaves(Options& options, const std::string& value, std::string* error) {
   std::vector<int> slaves;
   std::stringstream items(value);
   std::string item;
   while (std::getline(items, item, ',')) {
-    const auto slave = parseNumber(item, 1, 247);
+    const auto slave = parse_number(item, 1, 247);
     if (!slave || std::find(slaves.begin(), slaves.end(), *slave) != slaves.end()) {
       slaves.clear();
       break;
@@ -83,7 +83,7 @@ bool setSlaves(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
-bool setFraming(Options& options, const std::string& value, std::string* error) {
+bool set_framing(Options& options, const std::string& value, std::string* error) {
   const bool valid = value.size() == 3 && value[0] >= '5' && value[0] <= '8' &&
                      std::string_view("NEO").find(value[1]) != std::string_view::npos &&
                      (value[2] == '1' || value[2] == '2');
@@ -98,9 +98,9 @@ bool setFraming(Options& options, const std::string& value, std::string* error) 
   return true;
 }
 
-bool setBaud(Options& options, const std::string& value, std::string* error) {
-  const auto baud = parseNumber(value, 1, 4000000);
-  if (!baud || !terminalSpeed(static_cast<int>(*baud))) {
+bool set_baud(Options& options, const std::string& value, std::string* error) {
+  const auto baud = parse_number(value, 1, 4000000);
+  if (!baud || !terminal_speed(static_cast<int>(*baud))) {
     *error = "'" + value + "' is not a rate that a terminal can be set to (e.g. 9600, 19200)";
     return false;
   }
@@ -108,12 +108,12 @@ bool setBaud(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
-bool setTcp(Options& options, const std::string& value, std::string* error) {
+bool set_tcp(Options& options, const std::string& value, std::string* error) {
   const auto colon = value.rfind(':');
   const std::string host = value.substr(0, colon);
   in_addr address{};
   const auto port =
-      colon == std::string::npos ? std::nullopt : parseNumber(value.substr(colon + 1), 0, 65535);
+      colon == std::string::npos ? std::nullopt : parse_number(value.substr(colon + 1), 0, 65535);
   if (!port || inet_pton(AF_INET, host.c_str(), &address) != 1) {
     *error = "wants an IPv4 address and a port (e.g. 127.0.0.1:0), got '" + value + "'";
     return false;
@@ -122,14 +122,14 @@ bool setTcp(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
-bool addRandomFault(Options& options, const std::string& value, std::string* error) {
+bool add_random_fault(Options& options, const std::string& value, std::string* error) {
   const auto rule = RandomFaultRule::parse(value, error);
   if (!rule) return false;
   options.randomFaults.push_back(*rule);
   return true;
 }
 
-bool setFlow(Options& options, const std::string& value, std::string* error) {
+bool set_flow(Options& options, const std::string& value, std::string* error) {
   char* end = nullptr;
   const double flow = std::strtod(value.c_str(), &end);
   if (value.empty() || *end != '\0' || !(flow >= 0.0 && flow <= 100000.0)) {
@@ -142,7 +142,7 @@ bool setFlow(Options& options, const std::string& value, std::string* error) {
 
 // A fault option: its value (if any) is a number in [min, max]; its scope
 // follows the option name or the value after '@'.
-Setter faultSetter(FaultKind kind, long min, long max, bool takesValue) {
+Setter fault_setter(FaultKind kind, long min, long max, bool takesValue) {
   return [=](Options& options, const std::string& value, std::string* error) {
     FaultRule rule{kind, 0, {}};
     const auto at = value.find('@');
@@ -153,7 +153,7 @@ Setter faultSetter(FaultKind kind, long min, long max, bool takesValue) {
     }
     if (takesValue) {
       long number = 0;
-      if (!setNumber(min, max, value.substr(0, at), &number, error)) return false;
+      if (!set_number(min, max, value.substr(0, at), &number, error)) return false;
       rule.argument = static_cast<int>(number);
     }
     options.faults.push_back(rule);
@@ -161,16 +161,16 @@ Setter faultSetter(FaultKind kind, long min, long max, bool takesValue) {
   };
 }
 
-Setter numberSetter(long min, long max, std::function<void(Options&, long)> store) {
+Setter number_setter(long min, long max, std::function<void(Options&, long)> store) {
   return [=](Options& options, const std::string& value, std::string* error) {
     long number = 0;
-    if (!setNumber(min, max, value, &number, error)) return false;
+    if (!set_number(min, max, value, &number, error)) return false;
     store(options, number);
     return true;
   };
 }
 
-Setter textSetter(std::string Options::*field) {
+Setter text_setter(std::string Options::*field) {
   return [=](Options& options, const std::string& value, std::string* error) {
     if (value.empty()) {
       *error = "empty path";
@@ -181,44 +181,45 @@ Setter textSetter(std::string Options::*field) {
   };
 }
 
-const std::vector<OptionSpec>& optionTable() {
+const std::vector<OptionSpec>& option_table() {
   static const std::vector<OptionSpec> table = {
-      {"--link", true, textSetter(&Options::linkPath)},
-      {"--request-log", true, textSetter(&Options::requestLogPath)},
-      {"--answer-log", true, textSetter(&Options::answerLogPath)},
-      {"--slave", true, setSlaves},
+      {"--link", true, text_setter(&Options::linkPath)},
+      {"--request-log", true, text_setter(&Options::requestLogPath)},
+      {"--answer-log", true, text_setter(&Options::answerLogPath)},
+      {"--slave", true, set_slaves},
       {"--write-enable", true,
-       numberSetter(0, 65535,
-                    [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
-      {"--set", true, setPin},
-      {"--flow", true, setFlow},
-      {"--baud", true, setBaud},
-      {"--framing", true, setFraming},
-      {"--tcp", true, setTcp},
-      {"--silent", false, faultSetter(FaultKind::kSilent, 0, 0, false)},
-      {"--late", true, faultSetter(FaultKind::kLate, 0, 600000, true)},
-      {"--exception", true, faultSetter(FaultKind::kException, 1, 255, true)},
-      {"--bad-crc", false, faultSetter(FaultKind::kBadCrc, 0, 0, false)},
-      {"--wrong-slave", true, faultSetter(FaultKind::kWrongSlave, 0, 255, true)},
-      {"--garbage", false, faultSetter(FaultKind::kGarbage, 0, 0, false)},
-      {"--hangup", true, faultSetter(FaultKind::kHangup, 0, 1000000, true)},
-      {"--ignore-writes", false, faultSetter(FaultKind::kIgnoreWrites, 0, 0, false)},
-      {"--random-fault", true, addRandomFault},
+       number_setter(
+           0, 65535,
+           [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
+      {"--set", true, set_pin},
+      {"--flow", true, set_flow},
+      {"--baud", true, set_baud},
+      {"--framing", true, set_framing},
+      {"--tcp", true, set_tcp},
+      {"--silent", false, fault_setter(FaultKind::kSilent, 0, 0, false)},
+      {"--late", true, fault_setter(FaultKind::kLate, 0, 600000, true)},
+      {"--exception", true, fault_setter(FaultKind::kException, 1, 255, true)},
+      {"--bad-crc", false, fault_setter(FaultKind::kBadCrc, 0, 0, false)},
+      {"--wrong-slave", true, fault_setter(FaultKind::kWrongSlave, 0, 255, true)},
+      {"--garbage", false, fault_setter(FaultKind::kGarbage, 0, 0, false)},
+      {"--hangup", true, fault_setter(FaultKind::kHangup, 0, 1000000, true)},
+      {"--ignore-writes", false, fault_setter(FaultKind::kIgnoreWrites, 0, 0, false)},
+      {"--random-fault", true, add_random_fault},
       {"--seed", true,
-       numberSetter(0, 4294967295L,
-                    [](Options& o, long v) { o.seed = static_cast<std::uint32_t>(v); })},
+       number_setter(0, 4294967295L,
+                     [](Options& o, long v) { o.seed = static_cast<std::uint32_t>(v); })},
   };
   return table;
 }
 
 // Options that only a serial line gives a meaning.
-bool isLineOnly(std::string_view name) {
+bool is_line_only(std::string_view name) {
   return name == "--link" || name == "--baud" || name == "--framing" || name == "--bad-crc";
 }
 
 // Why the options given cannot go together (`lineOnly`: the first line-only
 // option among them); empty when they can.
-std::string conflictIn(const Options& options, const std::string& lineOnly) {
+std::string conflict_in(const Options& options, const std::string& lineOnly) {
   const bool randomBadCrc =
       std::any_of(options.randomFaults.begin(), options.randomFaults.end(),
                   [](const RandomFaultRule& rule) { return rule.kind == FaultKind::kBadCrc; });
@@ -239,7 +240,7 @@ std::string conflictIn(const Options& options, const std::string& lineOnly) {
 
 }  // namespace
 
-ParsedOptions parseOptions(const std::vector<std::string>& args) {
+ParsedOptions parse_options(const std::vector<std::string>& args) {
   Options options;
   std::string lineOnly;  // the first line-only option given
   options.writeEnableCode = PROGRAMM_WRITE_ENABLE;
@@ -262,7 +263,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     const std::string name = arg.substr(0, at);
     const std::string scope = at == std::string::npos ? "" : arg.substr(at);
     const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : optionTable()) {
+    for (const OptionSpec& candidate : option_table()) {
       if (candidate.name == name) spec = &candidate;
     }
     if (spec == nullptr || (spec->takesValue && !scope.empty())) {
@@ -277,15 +278,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (!spec->apply(options, value, &error)) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
-    if (lineOnly.empty() && isLineOnly(spec->name)) lineOnly = spec->name;
+    if (lineOnly.empty() && is_line_only(spec->name)) lineOnly = spec->name;
   }
-  if (const std::string conflict = conflictIn(options, lineOnly); !conflict.empty()) {
+  if (const std::string conflict = conflict_in(options, lineOnly); !conflict.empty()) {
     return {std::nullopt, conflict};
   }
   return {options, {}};
 }
 
-std::string usageText() {
+std::string usage_text() {
   return "Usage: sim_meter [OPTION]...\n"
          "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal, or with --tcp a\n"
          "Modbus TCP server. Prints the path of the tool's end of the terminal (with --tcp\n"

@@ -52,7 +52,7 @@ struct ParsedOptions {
   std::string error;  // set when options is empty
 };
 
-ParsedOptions parseOptions(const std::vector<std::string>& args);
+ParsedOptions parse_options(const std::vector<std::string>& args);
 
 // The text printed for --help.
-std::string usageText();
+std::string usage_text();

@@ -13,16 +13,16 @@
 
 namespace {
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool makeRaw(int fd) {
+bool make_raw(int fd) {
   termios settings{};
   if (tcgetattr(fd, &settings) != 0) return false;
   cfmakeraw(&settings);
   return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-std::string linkTarget(const std::string& path) {
+std::string link_target(const std::string& path) {
   char buffer[PATH_MAX];
   const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer - 1);
   return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
@@ -35,33 +35,33 @@ PseudoTerminal::~PseudoTerminal() { close(); }
 bool PseudoTerminal::open(std::string* error) {
   meterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (meterFd_ < 0) {
-    *error = systemError("posix_openpt");
+    *error = system_error("posix_openpt");
     return false;
   }
   if (grantpt(meterFd_) != 0 || unlockpt(meterFd_) != 0) {
-    *error = systemError("grantpt/unlockpt");
+    *error = system_error("grantpt/unlockpt");
     return false;
   }
   char name[PATH_MAX];
   if (ptsname_r(meterFd_, name, sizeof name) != 0) {
-    *error = systemError("ptsname");
+    *error = system_error("ptsname");
     return false;
   }
   toolPath_ = name;
   toolEndFd_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (toolEndFd_ < 0) {
-    *error = systemError("open " + toolPath_);
+    *error = system_error("open " + toolPath_);
     return false;
   }
-  if (!makeRaw(toolEndFd_) || !makeRaw(meterFd_)) {
-    *error = systemError("raw mode");
+  if (!make_raw(toolEndFd_) || !make_raw(meterFd_)) {
+    *error = system_error("raw mode");
     return false;
   }
   // A tool that stops reading must never block the meter: an answer that finds
   // the line's buffer full is dropped.
   const int flags = fcntl(meterFd_, F_GETFL);
   if (flags < 0 || fcntl(meterFd_, F_SETFL, flags | O_NONBLOCK) != 0) {
-    *error = systemError("O_NONBLOCK");
+    *error = system_error("O_NONBLOCK");
     return false;
   }
   return true;
@@ -97,7 +97,7 @@ bool SymbolicLink::create(const std::string& path, const std::string& target, st
     ::unlink(path.c_str());
   }
   if (symlink(target.c_str(), path.c_str()) != 0) {
-    *error = systemError("symlink " + path);
+    *error = system_error("symlink " + path);
     return false;
   }
   path_ = path;
@@ -106,6 +106,6 @@ bool SymbolicLink::create(const std::string& path, const std::string& target, st
 }
 
 void SymbolicLink::remove() {
-  if (!path_.empty() && linkTarget(path_) == target_) ::unlink(path_.c_str());
+  if (!path_.empty() && link_target(path_) == target_) ::unlink(path_.c_str());
   path_.clear();
 }

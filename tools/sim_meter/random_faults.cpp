@@ -40,9 +40,9 @@ std::optional<RandomFaultRule> RandomFaultRule::parse(const std::string& text, s
     if (!parts.empty() && candidate.name == parts[0]) spec = &candidate;
   }
   const std::size_t wanted = spec != nullptr && spec->takesArgument ? 3 : 2;
-  const auto permille = parts.size() > 1 ? parseNumber(parts[1], 0, 1000) : std::nullopt;
+  const auto permille = parts.size() > 1 ? parse_number(parts[1], 0, 1000) : std::nullopt;
   std::optional<long> argument = 0;
-  if (wanted == 3 && parts.size() == 3) argument = parseNumber(parts[2], spec->min, spec->max);
+  if (wanted == 3 && parts.size() == 3) argument = parse_number(parts[2], spec->min, spec->max);
   if (spec == nullptr || parts.size() != wanted || !permille || !argument) {
     *error =
         "wants silent:P, late:P:MS, exception:P:CODE, bad-crc:P or garbage:P with P a per-mille "

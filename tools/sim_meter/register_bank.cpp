@@ -37,29 +37,29 @@ constexpr int kMeasurementFirst = reg::kFlowRate;
 constexpr int kMeasurementLast = reg::kVolumeFraction + 1;
 constexpr double kInitialVolume = 1234.5;  // m3
 
-const Parameter* parameterAt(int address) {
+const Parameter* parameter_at(int address) {
   for (const Parameter& parameter : kParameters) {
     if (parameter.address == address) return &parameter;
   }
   return nullptr;
 }
 
-bool isMeasurement(int address) {
+bool is_measurement(int address) {
   const bool inBlock = address >= kMeasurementFirst && address <= kMeasurementLast;
   const bool inGap = address > reg::kFlowVelocity + 1 && address < reg::kVolumeInteger;
   return inBlock && !inGap;
 }
 
-void putHighFirst(std::map<int, std::uint16_t>& registers, int address, std::uint32_t bits) {
+void put_high_first(std::map<int, std::uint16_t>& registers, int address, std::uint32_t bits) {
   registers[address] = static_cast<std::uint16_t>(bits >> 16);
   registers[address + 1] = static_cast<std::uint16_t>(bits & 0xFFFF);
 }
 
-std::vector<std::uint8_t> exceptionPdu(const Request& request, std::uint8_t code) {
+std::vector<std::uint8_t> exception_pdu(const Request& request, std::uint8_t code) {
   return {static_cast<std::uint8_t>(request.function | 0x80), code};
 }
 
-int dnMillimetres(std::uint16_t index) {
+int dn_millimetres(std::uint16_t index) {
   const std::string_view text = dn_type[index < dn_type.size() ? index : 0];
   int millimetres = 0;
   std::from_chars(text.data(), text.data() + text.size(), millimetres);
@@ -79,7 +79,7 @@ RegisterBank::RegisterBank(const BankSettings& settings)
 }
 
 bool RegisterBank::isReadable(int address) {
-  if (parameterAt(address) != nullptr || isMeasurement(address)) return true;
+  if (parameter_at(address) != nullptr || is_measurement(address)) return true;
   return std::find(std::begin(kIdentification), std::end(kIdentification), address) !=
          std::end(kIdentification);
 }
@@ -89,19 +89,19 @@ BankAnswer RegisterBank::handle(const Request& request, double seconds, bool ign
   writeEnabled_ = false;
   if (request.function == 3) return {read(request, seconds), std::nullopt};
   if (request.function == 6) return write(request, writeEnabled, ignoreWrites);
-  return {exceptionPdu(request, kIllegalFunction), std::nullopt};
+  return {exception_pdu(request, kIllegalFunction), std::nullopt};
 }
 
 std::vector<std::uint8_t> RegisterBank::read(const Request& request, double seconds) {
   if (request.operand < 1 || request.operand > kMaxReadCount) {
-    return exceptionPdu(request, kIllegalValue);
+    return exception_pdu(request, kIllegalValue);
   }
   sampleMeasurements(seconds);
   std::vector<std::uint8_t> pdu = {static_cast<std::uint8_t>(request.function),
                                    static_cast<std::uint8_t>(2 * request.operand)};
   for (int address = request.address; address < request.address + request.operand; ++address) {
     const auto value = valueOf(address);
-    if (!value) return exceptionPdu(request, kIllegalAddress);
+    if (!value) return exception_pdu(request, kIllegalAddress);
     pdu.push_back(static_cast<std::uint8_t>(*value >> 8));
     pdu.push_back(static_cast<std::uint8_t>(*value & 0xFF));
   }
@@ -116,13 +116,13 @@ BankAnswer RegisterBank::write(const Request& request, bool writeEnabled, bool i
                                           static_cast<std::uint8_t>(request.address & 0xFF),
                                           static_cast<std::uint8_t>(request.operand >> 8),
                                           static_cast<std::uint8_t>(request.operand & 0xFF)};
-  auto refuse = [&](std::uint8_t code) { return BankAnswer{exceptionPdu(request, code), {}}; };
+  auto refuse = [&](std::uint8_t code) { return BankAnswer{exception_pdu(request, code), {}}; };
   if (request.address == reg::kWriteEnable) {
     if (request.operand != settings_.writeEnableCode) return refuse(kIllegalValue);
     writeEnabled_ = true;
     return {echo, std::nullopt};
   }
-  const Parameter* parameter = parameterAt(request.address);
+  const Parameter* parameter = parameter_at(request.address);
   if (parameter == nullptr) return refuse(kIllegalAddress);
   if (!writeEnabled) return refuse(kNotWriteEnabled);
   if (request.operand > parameter->maximum) return refuse(kIllegalValue);
@@ -135,7 +135,7 @@ BankAnswer RegisterBank::write(const Request& request, bool writeEnabled, bool i
 std::optional<std::uint16_t> RegisterBank::valueOf(int address) const {
   if (settings_.distinctValues) return distinct_.valueOf(address);
   if (const auto pin = settings_.pinned.find(address);
-      pin != settings_.pinned.end() && isMeasurement(address)) {
+      pin != settings_.pinned.end() && is_measurement(address)) {
     return pin->second;
   }
   if (const auto stored = stored_.find(address); stored != stored_.end()) return stored->second;
@@ -147,12 +147,12 @@ void RegisterBank::sampleMeasurements(double seconds) {
   model_.advanceTo(seconds);
   const double volume = model_.volume();
   const double wholePart = std::floor(volume);
-  const float velocity = static_cast<float>(model_.velocity(dnMillimetres(stored_[reg::kDn])));
-  putHighFirst(live_, reg::kFlowRate,
-               std::bit_cast<std::uint32_t>(static_cast<float>(model_.flow())));
-  putHighFirst(live_, reg::kFlowVelocity, std::bit_cast<std::uint32_t>(velocity));
-  putHighFirst(live_, reg::kVolumeInteger,
-               static_cast<std::uint32_t>(static_cast<std::int32_t>(wholePart)));
-  putHighFirst(live_, reg::kVolumeFraction,
-               std::bit_cast<std::uint32_t>(static_cast<float>(volume - wholePart)));
+  const float velocity = static_cast<float>(model_.velocity(dn_millimetres(stored_[reg::kDn])));
+  put_high_first(live_, reg::kFlowRate,
+                 std::bit_cast<std::uint32_t>(static_cast<float>(model_.flow())));
+  put_high_first(live_, reg::kFlowVelocity, std::bit_cast<std::uint32_t>(velocity));
+  put_high_first(live_, reg::kVolumeInteger,
+                 static_cast<std::uint32_t>(static_cast<std::int32_t>(wholePart)));
+  put_high_first(live_, reg::kVolumeFraction,
+                 std::bit_cast<std::uint32_t>(static_cast<float>(volume - wholePart)));
 }

@@ -3,7 +3,7 @@
 namespace {
 
 // "values=1,2", "echo", "exception=4" for a frame of slave address and PDU.
-std::string contentSummary(const std::vector<std::uint8_t>& frame) {
+std::string content_summary(const std::vector<std::uint8_t>& frame) {
   const int function = frame.at(1);
   if (function & 0x80) return "exception=" + std::to_string(frame.at(2));
   if (function != 3) return "echo";
@@ -17,7 +17,7 @@ std::string contentSummary(const std::vector<std::uint8_t>& frame) {
 
 // The answer log's account of an answer sent: its faults, then its content
 // (which noise replaces).
-std::string sentSummary(const FaultPlan& plan, const std::string& content) {
+std::string sent_summary(const FaultPlan& plan, const std::string& content) {
   std::string text;
   if (plan.lateMs != 0) text += "late=" + std::to_string(plan.lateMs) + " ";
   if (plan.garbage) return text + "garbage";
@@ -28,7 +28,7 @@ std::string sentSummary(const FaultPlan& plan, const std::string& content) {
 
 // The first slave listed is the meter with the default serial number; each
 // further one has the default plus its address, so that all differ.
-BankSettings bankSettings(const Options& options, int slave) {
+BankSettings bank_settings(const Options& options, int slave) {
   const bool first = slave == options.slaves.front();
   BankSettings settings{options.writeEnableCode, options.flowSetPoint, options.pinned,
                         static_cast<std::uint16_t>(kDefaultSerialNumber + (first ? 0 : slave)),
@@ -46,7 +46,7 @@ Responder::Responder(const Options& options)
       faults_(options.faults),
       randomFaults_(options.randomFaults, options.seed.value_or(0)),
       started_(std::chrono::steady_clock::now()) {
-  for (const int slave : options.slaves) banks_.emplace(slave, bankSettings(options, slave));
+  for (const int slave : options.slaves) banks_.emplace(slave, bank_settings(options, slave));
 }
 
 bool Responder::open(std::string* error) {
@@ -92,7 +92,7 @@ Reply Responder::answer(const Request& request, RegisterBank& bank, const FaultP
     reply.frame.insert(reply.frame.end(), answer.pdu.begin(), answer.pdu.end());
     if (answer.kept) kept = " kept=" + std::to_string(*answer.kept);
   }
-  reply.summary = sentSummary(plan, contentSummary(reply.frame) + kept);
+  reply.summary = sent_summary(plan, content_summary(reply.frame) + kept);
   reply.lateMs = plan.lateMs;
   reply.badCrc = plan.badCrc;
   reply.garbage = plan.garbage;

@@ -24,14 +24,14 @@ constexpr std::size_t kNoiseLength = 5;
 }  // namespace
 
 RtuServer::RtuServer(const Options& options, Responder& responder)
-    : options_(options), responder_(responder), lineSpeed_(terminalSpeed(options.line.baud)) {}
+    : options_(options), responder_(responder), lineSpeed_(terminal_speed(options.line.baud)) {}
 
 RtuServer::~RtuServer() { modbus_free(modbus_); }
 
 int RtuServer::run() {
   if (!start()) return 1;
   for (;;) {
-    pollfd fds[2] = {{terminal_.meterFd(), POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
+    pollfd fds[2] = {{terminal_.meterFd(), POLLIN, 0}, {stop_signal_fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       std::perror("sim_meter: poll");
@@ -145,7 +145,7 @@ RtuServer::Outcome RtuServer::deliver(const Reply& reply, int requestLength) {
   const int answerLength =
       reply.garbage ? static_cast<int>(kNoiseLength) : static_cast<int>(reply.frame.size()) + 2;
   const double delay = options_.line.millisecondsFor(requestLength + answerLength) + reply.lateMs;
-  if (!waitUnlessStopped(delay)) return Outcome::kStop;
+  if (!wait_unless_stopped(delay)) return Outcome::kStop;
   send(reply);
   return Outcome::kContinue;
 }
@@ -155,7 +155,7 @@ void RtuServer::send(const Reply& reply) {
   if (reply.garbage) {
     writeRaw(std::vector<std::uint8_t>(kNoiseLength, kNoiseByte));
   } else if (reply.badCrc) {
-    const std::uint16_t wrongCrc = modbusCrc16(frame) ^ 0xFFFF;
+    const std::uint16_t wrongCrc = modbus_crc16(frame) ^ 0xFFFF;
     std::vector<std::uint8_t> spoiled = frame;
     spoiled.push_back(static_cast<std::uint8_t>(wrongCrc & 0xFF));  // low byte first on the line
     spoiled.push_back(static_cast<std::uint8_t>(wrongCrc >> 8));

@@ -13,17 +13,17 @@ namespace {
 // Self-pipe: the signal handler only writes a byte, the loops poll for it.
 int stopPipe[2] = {-1, -1};
 
-void onStopSignal(int) {
+void on_stop_signal(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(stopPipe[1], &byte, 1);
 }
 
 }  // namespace
 
-bool installStopSignals() {
+bool install_stop_signals() {
   if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   struct sigaction action {};
-  action.sa_handler = onStopSignal;
+  action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     if (sigaction(signal, &action, nullptr) != 0) return false;
@@ -31,21 +31,21 @@ bool installStopSignals() {
   return true;
 }
 
-int stopSignalFd() { return stopPipe[0]; }
+int stop_signal_fd() { return stopPipe[0]; }
 
-bool stopRequested() {
+bool stop_requested() {
   pollfd fd{stopPipe[0], POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
 
-bool waitUnlessStopped(double milliseconds) {
+bool wait_unless_stopped(double milliseconds) {
   const auto until =
       std::chrono::steady_clock::now() +
       std::chrono::microseconds(static_cast<long>(std::lround(milliseconds * 1000.0)));
   for (;;) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return !stopRequested();
+    if (left.count() <= 0) return !stop_requested();
     pollfd fd{stopPipe[0], POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left.count()));
     if (ready > 0) return false;

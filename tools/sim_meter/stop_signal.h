@@ -3,12 +3,12 @@
 // stop, which the loops see through a descriptor they poll.
 
 // Installs the handlers; false when that fails.
-bool installStopSignals();
+bool install_stop_signals();
 
 // The descriptor that becomes readable once a stop signal arrived.
-int stopSignalFd();
+int stop_signal_fd();
 
-bool stopRequested();
+bool stop_requested();
 
 // Waits `milliseconds`; false as soon as a stop signal arrives.
-bool waitUnlessStopped(double milliseconds);
+bool wait_unless_stopped(double milliseconds);

@@ -24,8 +24,8 @@ constexpr std::size_t kNoiseLength = 9;
 // The answer's header repeats the request's transaction and protocol ids
 // (libmodbus's raw send would number it anew); its length counts the unit id
 // and the PDU. There is no check over TCP.
-std::vector<std::uint8_t> answerFrame(const std::uint8_t* request,
-                                      const std::vector<std::uint8_t>& unitAndPdu) {
+std::vector<std::uint8_t> answer_frame(const std::uint8_t* request,
+                                       const std::vector<std::uint8_t>& unitAndPdu) {
   std::vector<std::uint8_t> frame(request, request + 4);
   frame.push_back(static_cast<std::uint8_t>(unitAndPdu.size() >> 8));
   frame.push_back(static_cast<std::uint8_t>(unitAndPdu.size() & 0xFF));
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> answerFrame(const std::uint8_t* request,
   return frame;
 }
 
-int boundPort(int socket) {
+int bound_port(int socket) {
   sockaddr_in address{};
   socklen_t length = sizeof address;
   if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return -1;
@@ -55,7 +55,7 @@ int TcpServer::run() {
   if (!start()) return 1;
   for (;;) {
     const bool connected = clientFd_ >= 0;
-    pollfd fds[2] = {{connected ? clientFd_ : listenFd_, POLLIN, 0}, {stopSignalFd(), POLLIN, 0}};
+    pollfd fds[2] = {{connected ? clientFd_ : listenFd_, POLLIN, 0}, {stop_signal_fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       std::perror("sim_meter: poll");
@@ -84,7 +84,7 @@ bool TcpServer::start() {
     return false;
   }
   listenFd_ = modbus_tcp_listen(modbus_, 1);
-  const int port = listenFd_ < 0 ? -1 : boundPort(listenFd_);
+  const int port = listenFd_ < 0 ? -1 : bound_port(listenFd_);
   if (port < 0) {
     std::cerr << "sim_meter: cannot listen on " << endpoint.host << ":" << endpoint.port << ": "
               << std::strerror(errno) << "\n";
@@ -129,9 +129,9 @@ TcpServer::Outcome TcpServer::deliver(const Reply& reply, const std::uint8_t* re
     return Outcome::kHangUp;
   }
   if (reply.action != Reply::Action::kSend) return Outcome::kContinue;
-  if (!waitUnlessStopped(reply.lateMs)) return Outcome::kStop;
+  if (!wait_unless_stopped(reply.lateMs)) return Outcome::kStop;
   send(reply.garbage ? std::vector<std::uint8_t>(kNoiseLength, kNoiseByte)
-                     : answerFrame(request, reply.frame));
+                     : answer_frame(request, reply.frame));
   return Outcome::kContinue;
 }
 

@@ -8,22 +8,22 @@
 #include "modbus_test_master.h"
 #include "sim_meter_process.h"
 
-class SimMeterFaultsTest : public QObject {
+class TestSimMeterFaults : public QObject {
   Q_OBJECT
 
  private slots:
-  void faultAnswers_data();
-  void faultAnswers();
-  void silentOnlyForItsRegisters();
-  void lateAnswerArrivesAfterTheTimeout();
-  void exceptionFaultLeavesParameterUnchanged();
-  void lineTiming_data();
-  void lineTiming();
-  void hangUpEndsTheLine();
-  void answerLogTellsWhatWentBack();
+  void fault_answers_data();
+  void fault_answers();
+  void silent_only_for_its_registers();
+  void late_answer_arrives_after_the_timeout();
+  void exception_fault_leaves_parameter_unchanged();
+  void line_timing_data();
+  void line_timing();
+  void hang_up_ends_the_line();
+  void answer_log_tells_what_went_back();
 };
 
-void SimMeterFaultsTest::faultAnswers_data() {
+void TestSimMeterFaults::fault_answers_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<int>("address");
   QTest::addColumn<int>("expectedError");
@@ -49,7 +49,7 @@ void SimMeterFaultsTest::faultAnswers_data() {
 
 // Each fault spoils its request; the meter answers the next request (outside
 // the fault's scope) normally, so nothing of the spoiled answer is left on the line.
-void SimMeterFaultsTest::faultAnswers() {
+void TestSimMeterFaults::fault_answers() {
   QFETCH(QStringList, arguments);
   QFETCH(int, address);
   QFETCH(int, expectedError);
@@ -71,7 +71,7 @@ void SimMeterFaultsTest::faultAnswers() {
   QCOMPARE(version->front(), 10602);
 }
 
-void SimMeterFaultsTest::silentOnlyForItsRegisters() {
+void TestSimMeterFaults::silent_only_for_its_registers() {
   SimMeterProcess meter({"--silent@53"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath(), 1, 200);
@@ -85,7 +85,7 @@ void SimMeterFaultsTest::silentOnlyForItsRegisters() {
                                           "slave=1 function=3 address=51 count=1"}));
 }
 
-void SimMeterFaultsTest::lateAnswerArrivesAfterTheTimeout() {
+void TestSimMeterFaults::late_answer_arrives_after_the_timeout() {
   SimMeterProcess meter({"--late", "600@4112", "--set", "4112=16712", "--set", "4113=0"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath(), 1, 200);
@@ -103,7 +103,7 @@ void SimMeterFaultsTest::lateAnswerArrivesAfterTheTimeout() {
            QByteArray("\x01\x03\x04\x41\x48\x00\x00", 7));
 }
 
-void SimMeterFaultsTest::exceptionFaultLeavesParameterUnchanged() {
+void TestSimMeterFaults::exception_fault_leaves_parameter_unchanged() {
   SimMeterProcess meter({"--exception", "4@28"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath());
@@ -119,7 +119,7 @@ void SimMeterFaultsTest::exceptionFaultLeavesParameterUnchanged() {
   QCOMPARE(kf->front(), 5000);
 }
 
-void SimMeterFaultsTest::lineTiming_data() {
+void TestSimMeterFaults::line_timing_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<int>("baud");
   QTest::addColumn<bool>("answersInTime");
@@ -130,7 +130,7 @@ void SimMeterFaultsTest::lineTiming_data() {
   QTest::newRow("300 8N1") << QStringList{"--baud", "300"} << 300 << false;
 }
 
-void SimMeterFaultsTest::lineTiming() {
+void TestSimMeterFaults::line_timing() {
   QFETCH(QStringList, arguments);
   QFETCH(int, baud);
   QFETCH(bool, answersInTime);
@@ -145,7 +145,7 @@ void SimMeterFaultsTest::lineTiming() {
   if (!answered) QCOMPARE(master.lastError(), ETIMEDOUT);
 }
 
-void SimMeterFaultsTest::hangUpEndsTheLine() {
+void TestSimMeterFaults::hang_up_ends_the_line() {
   SimMeterProcess meter({"--hangup", "1@53"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   {
@@ -163,7 +163,7 @@ void SimMeterFaultsTest::hangUpEndsTheLine() {
   QVERIFY(!again.isConnected());
 }
 
-void SimMeterFaultsTest::answerLogTellsWhatWentBack() {
+void TestSimMeterFaults::answer_log_tells_what_went_back() {
   SimMeterProcess meter({"--set", "53=4321", "--exception", "2@26", "--late", "20@51",
                          "--ignore-writes@28", "--silent@4120", "--garbage@4122", "--wrong-slave",
                          "9@3", "--bad-crc@31"});
@@ -197,5 +197,5 @@ void SimMeterFaultsTest::answerLogTellsWhatWentBack() {
                             }));
 }
 
-QTEST_GUILESS_MAIN(SimMeterFaultsTest)
-#include "sim_meter_faults_test.moc"
+QTEST_GUILESS_MAIN(TestSimMeterFaults)
+#include "test_sim_meter_faults.moc"

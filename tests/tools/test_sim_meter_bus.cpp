@@ -13,20 +13,20 @@
 #include "register_steps.h"
 #include "sim_meter_process.h"
 
-class SimMeterBusTest : public QObject {
+class TestSimMeterBus : public QObject {
   Q_OBJECT
 
  private slots:
-  void eachSlaveIsAMeterOfItsOwn_data();
-  void eachSlaveIsAMeterOfItsOwn();
-  void requestsForOtherSlavesAreLoggedNotAnswered();
-  void frameWithBadCheckIsNotActedOn_data();
-  void frameWithBadCheckIsNotActedOn();
-  void answersOnlyAtItsRate_data();
-  void answersOnlyAtItsRate();
+  void each_slave_is_a_meter_of_its_own_data();
+  void each_slave_is_a_meter_of_its_own();
+  void requests_for_other_slaves_are_logged_not_answered();
+  void frame_with_bad_check_is_not_acted_on_data();
+  void frame_with_bad_check_is_not_acted_on();
+  void answers_only_at_its_rate_data();
+  void answers_only_at_its_rate();
 };
 
-void SimMeterBusTest::eachSlaveIsAMeterOfItsOwn_data() {
+void TestSimMeterBus::each_slave_is_a_meter_of_its_own_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("steps");
 
@@ -47,7 +47,7 @@ void SimMeterBusTest::eachSlaveIsAMeterOfItsOwn_data() {
       << QStringList{"3:r53 1234", "r51 10600", "17:r53 777", "r51 10600"};
 }
 
-void SimMeterBusTest::eachSlaveIsAMeterOfItsOwn() {
+void TestSimMeterBus::each_slave_is_a_meter_of_its_own() {
   QFETCH(QStringList, arguments);
   QFETCH(QStringList, steps);
 
@@ -56,12 +56,12 @@ void SimMeterBusTest::eachSlaveIsAMeterOfItsOwn() {
   ModbusTestMaster master(meter.portPath(), 1, 200);
   QVERIFY(master.isConnected());
   for (const QString& step : steps) {
-    const QString mismatch = runStep(master, step);
+    const QString mismatch = run_step(master, step);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
   }
 }
 
-void SimMeterBusTest::requestsForOtherSlavesAreLoggedNotAnswered() {
+void TestSimMeterBus::requests_for_other_slaves_are_logged_not_answered() {
   SimMeterProcess meter({"--slave", "3,17"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath(), 1, 200);
@@ -69,7 +69,7 @@ void SimMeterBusTest::requestsForOtherSlavesAreLoggedNotAnswered() {
 
   for (const QString& step :
        QStringList{"5:r53 timeout", "17:r53 1251", "4:r53 timeout", "3:r53 1234"}) {
-    const QString mismatch = runStep(master, step);
+    const QString mismatch = run_step(master, step);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
   }
   QCOMPARE(meter.requests(),
@@ -80,7 +80,7 @@ void SimMeterBusTest::requestsForOtherSlavesAreLoggedNotAnswered() {
                                          "slave=3 function=3 address=53 count=1 -> values=1234"}));
 }
 
-void SimMeterBusTest::frameWithBadCheckIsNotActedOn_data() {
+void TestSimMeterBus::frame_with_bad_check_is_not_acted_on_data() {
   QTest::addColumn<QByteArray>("frame");
   QTest::addColumn<bool>("answered");
 
@@ -97,7 +97,7 @@ void SimMeterBusTest::frameWithBadCheckIsNotActedOn_data() {
 
 // Written on the line byte by byte as they are: a frame whose check fails is
 // neither answered nor recorded, and the meter answers the next good frame.
-void SimMeterBusTest::frameWithBadCheckIsNotActedOn() {
+void TestSimMeterBus::frame_with_bad_check_is_not_acted_on() {
   QFETCH(QByteArray, frame);
   QFETCH(bool, answered);
 
@@ -117,7 +117,7 @@ void SimMeterBusTest::frameWithBadCheckIsNotActedOn() {
   QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
 }
 
-void SimMeterBusTest::answersOnlyAtItsRate_data() {
+void TestSimMeterBus::answers_only_at_its_rate_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<int>("toolBaud");
   QTest::addColumn<int>("meterBaud");  // 0: the meter has no rate of its own
@@ -132,7 +132,7 @@ void SimMeterBusTest::answersOnlyAtItsRate_data() {
 
 // A request at another rate than the meter's is noise: not answered, not
 // recorded; at the meter's rate the next one is both.
-void SimMeterBusTest::answersOnlyAtItsRate() {
+void TestSimMeterBus::answers_only_at_its_rate() {
   QFETCH(QStringList, arguments);
   QFETCH(int, toolBaud);
   QFETCH(int, meterBaud);
@@ -155,5 +155,5 @@ void SimMeterBusTest::answersOnlyAtItsRate() {
   QCOMPARE(meter.requests(), QStringList{request});
 }
 
-QTEST_GUILESS_MAIN(SimMeterBusTest)
-#include "sim_meter_bus_test.moc"
+QTEST_GUILESS_MAIN(TestSimMeterBus)
+#include "test_sim_meter_bus.moc"

@@ -10,17 +10,17 @@
 #include "register_steps.h"
 #include "sim_meter_process.h"
 
-class SimMeterTcpTest : public QObject {
+class TestSimMeterTcp : public QObject {
   Q_OBJECT
 
  private slots:
-  void servesLikeTheLine_data();
-  void servesLikeTheLine();
-  void printsItsAddressAndTakesOneClientAfterAnother();
-  void hangUpClosesTheConnectionAndEnds();
+  void serves_like_the_line_data();
+  void serves_like_the_line();
+  void prints_its_address_and_takes_one_client_after_another();
+  void hang_up_closes_the_connection_and_ends();
 };
 
-void SimMeterTcpTest::servesLikeTheLine_data() {
+void TestSimMeterTcp::serves_like_the_line_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("steps");
 
@@ -46,7 +46,7 @@ void SimMeterTcpTest::servesLikeTheLine_data() {
 
 // The master checks each answer's transaction id, so every answered step also
 // shows that the answer carries the request's.
-void SimMeterTcpTest::servesLikeTheLine() {
+void TestSimMeterTcp::serves_like_the_line() {
   QFETCH(QStringList, arguments);
   QFETCH(QStringList, steps);
 
@@ -55,12 +55,12 @@ void SimMeterTcpTest::servesLikeTheLine() {
   ModbusTestMaster master(ModbusTestMaster::TcpAddress{meter.tcpAddress()}, 1, 200);
   QVERIFY2(master.isConnected(), qPrintable(master.lastErrorText()));
   for (const QString& step : steps) {
-    const QString mismatch = runStep(master, step);
+    const QString mismatch = run_step(master, step);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
   }
 }
 
-void SimMeterTcpTest::printsItsAddressAndTakesOneClientAfterAnother() {
+void TestSimMeterTcp::prints_its_address_and_takes_one_client_after_another() {
   SimMeterProcess meter = SimMeterProcess::tcp({"--set", "53=4321"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const auto printed = QRegularExpression("^127\\.0\\.0\\.1:(\\d+)$").match(meter.tcpAddress());
@@ -79,7 +79,7 @@ void SimMeterTcpTest::printsItsAddressAndTakesOneClientAfterAnother() {
   QCOMPARE(meter.requests().size(), 3);
 }
 
-void SimMeterTcpTest::hangUpClosesTheConnectionAndEnds() {
+void TestSimMeterTcp::hang_up_closes_the_connection_and_ends() {
   SimMeterProcess meter = SimMeterProcess::tcp({"--hangup", "1"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(ModbusTestMaster::TcpAddress{meter.tcpAddress()}, 1, 2000);
@@ -94,5 +94,5 @@ void SimMeterTcpTest::hangUpClosesTheConnectionAndEnds() {
   QVERIFY(!again.isConnected());
 }
 
-QTEST_GUILESS_MAIN(SimMeterTcpTest)
-#include "sim_meter_tcp_test.moc"
+QTEST_GUILESS_MAIN(TestSimMeterTcp)
+#include "test_sim_meter_tcp.moc"

@@ -25,7 +25,7 @@ constexpr Block kRound[] = {
     {reg::kSwVersion, 1}, {reg::kSerialNumber, 1}, {reg::kFlowRate, 4}, {reg::kVolumeInteger, 4},
 };
 
-QString answerLine(const Block& block, const std::vector<uint16_t>& values) {
+QString answer_line(const Block& block, const std::vector<uint16_t>& values) {
   QStringList words;
   for (const uint16_t value : values) words << QString::number(value);
   return QString("slave=1 function=3 address=%1 count=%2 -> values=%3")
@@ -36,7 +36,7 @@ QString answerLine(const Block& block, const std::vector<uint16_t>& values) {
 
 // Whether a register's raw value is valid for its kind; the floats and the
 // volume are checked as whole values by the caller.
-bool validRaw(int address, uint16_t value) {
+bool valid_raw(int address, uint16_t value) {
   switch (address) {
     case reg::kDn:
       return value <= 30;
@@ -52,17 +52,17 @@ bool validRaw(int address, uint16_t value) {
 
 }  // namespace
 
-class SimMeterSoakTest : public QObject {
+class TestSimMeterSoak : public QObject {
   Q_OBJECT
 
  private slots:
-  void randomFaultOfEachKind_data();
-  void randomFaultOfEachKind();
-  void drawsFollowTheSeed();
-  void distinctValuesNeverShareAndMoveOn();
+  void random_fault_of_each_kind_data();
+  void random_fault_of_each_kind();
+  void draws_follow_the_seed();
+  void distinct_values_never_share_and_move_on();
 };
 
-void SimMeterSoakTest::randomFaultOfEachKind_data() {
+void TestSimMeterSoak::random_fault_of_each_kind_data() {
   QTest::addColumn<QString>("rule");
   QTest::addColumn<int>("expectedError");  // 0: answered
   QTest::addColumn<QString>("logged");
@@ -75,7 +75,7 @@ void SimMeterSoakTest::randomFaultOfEachKind_data() {
   QTest::newRow("never") << "exception:0:6" << 0 << "values=4321";
 }
 
-void SimMeterSoakTest::randomFaultOfEachKind() {
+void TestSimMeterSoak::random_fault_of_each_kind() {
   QFETCH(QString, rule);
   QFETCH(int, expectedError);
   QFETCH(QString, logged);
@@ -93,7 +93,7 @@ void SimMeterSoakTest::randomFaultOfEachKind() {
 
 // The same seed and requests give the same faults; another seed others. The
 // per-mille holds: some requests are hit, some are not.
-void SimMeterSoakTest::drawsFollowTheSeed() {
+void TestSimMeterSoak::draws_follow_the_seed() {
   auto faultsWith = [](const QString& seed) -> QStringList {
     SimMeterProcess meter(
         {"--seed", seed, "--random-fault", "exception:300:6", "--random-fault", "garbage:300"});
@@ -120,7 +120,7 @@ void SimMeterSoakTest::drawsFollowTheSeed() {
 // register moves on from one round to the next (but the volume's high word,
 // which steps on once in 20000 reads), each value is valid for its kind, the
 // volume counts up, and the answer log has the values the master got.
-void SimMeterSoakTest::distinctValuesNeverShareAndMoveOn() {
+void TestSimMeterSoak::distinct_values_never_share_and_move_on() {
   SimMeterProcess meter({"--distinct-values"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath());
@@ -137,7 +137,7 @@ void SimMeterSoakTest::distinctValuesNeverShareAndMoveOn() {
     for (const Block& block : kRound) {
       const auto values = master.read(block.address, block.count);
       QVERIFY2(values, qPrintable(master.lastErrorText()));
-      expectedAnswers << answerLine(block, *values);
+      expectedAnswers << answer_line(block, *values);
       for (int i = 0; i < block.count; ++i) {
         const int address = block.address + i;
         const uint16_t value = (*values)[i];
@@ -145,22 +145,22 @@ void SimMeterSoakTest::distinctValuesNeverShareAndMoveOn() {
             QString("round %1, register %2 = %3").arg(round).arg(address).arg(value);
         QVERIFY2(owner.value(value, address) == address, qPrintable(where + ", seen in another"));
         owner[value] = address;
-        QVERIFY2(validRaw(address, value), qPrintable(where));
+        QVERIFY2(valid_raw(address, value), qPrintable(where));
         if (round > 0 && address != reg::kVolumeInteger) {
           QVERIFY2(last[address] != value, qPrintable(where + ", unchanged"));
         }
         last[address] = value;
       }
       if (block.address == reg::kFlowRate) {
-        const float flow = wordsToFloat((*values)[0], (*values)[1]);
-        const float velocity = wordsToFloat((*values)[2], (*values)[3]);
+        const float flow = words_to_float((*values)[0], (*values)[1]);
+        const float velocity = words_to_float((*values)[2], (*values)[3]);
         QVERIFY2(std::isfinite(flow) && flow > 0.0f, qPrintable(QString::number(flow)));
         QVERIFY2(std::isfinite(velocity) && velocity > 0.0f, qPrintable(QString::number(velocity)));
       }
       if (block.address == reg::kVolumeInteger) {
-        const float fraction = wordsToFloat((*values)[2], (*values)[3]);
+        const float fraction = words_to_float((*values)[2], (*values)[3]);
         QVERIFY2(fraction >= 0.0f && fraction < 1.0f, qPrintable(QString::number(fraction)));
-        const double volume = wordsToInt32((*values)[0], (*values)[1]) + double(fraction);
+        const double volume = words_to_int32((*values)[0], (*values)[1]) + double(fraction);
         QVERIFY2(volume > lastVolume,
                  qPrintable(QString("%1 after %2").arg(volume).arg(lastVolume)));
         lastVolume = volume;
@@ -170,5 +170,5 @@ void SimMeterSoakTest::distinctValuesNeverShareAndMoveOn() {
   QCOMPARE(meter.answers(), expectedAnswers);
 }
 
-QTEST_GUILESS_MAIN(SimMeterSoakTest)
-#include "sim_meter_soak_test.moc"
+QTEST_GUILESS_MAIN(TestSimMeterSoak)
+#include "test_sim_meter_soak.moc"

@@ -11,23 +11,23 @@
 
 #include "sim_meter_process.h"
 
-class SimMeterCommandLineTest : public QObject {
+class TestSimMeterCommandLine : public QObject {
   Q_OBJECT
 
  private slots:
-  void helpDescribesEveryOption();
-  void badArgumentsExitWithTwo_data();
-  void badArgumentsExitWithTwo();
-  void tcpRefusesWhatOnlyALineHas_data();
-  void tcpRefusesWhatOnlyALineHas();
-  void printsPortAndRemovesLinkOnSignal_data();
-  void printsPortAndRemovesLinkOnSignal();
-  void stopsWhenItsStarterDies();
-  void printsTheSeedItDrew();
-  void processHelperReportsFailedStart();
+  void help_describes_every_option();
+  void bad_arguments_exit_with_two_data();
+  void bad_arguments_exit_with_two();
+  void tcp_refuses_what_only_a_line_has_data();
+  void tcp_refuses_what_only_a_line_has();
+  void prints_port_and_removes_link_on_signal_data();
+  void prints_port_and_removes_link_on_signal();
+  void stops_when_its_starter_dies();
+  void prints_the_seed_it_drew();
+  void process_helper_reports_failed_start();
 };
 
-void SimMeterCommandLineTest::helpDescribesEveryOption() {
+void TestSimMeterCommandLine::help_describes_every_option() {
   QProcess meter;
   meter.start(SIM_METER_PATH, {"--help"});
   QVERIFY(meter.waitForFinished(5000));
@@ -43,7 +43,7 @@ void SimMeterCommandLineTest::helpDescribesEveryOption() {
   }
 }
 
-void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
+void TestSimMeterCommandLine::bad_arguments_exit_with_two_data() {
   QTest::addColumn<QStringList>("arguments");
 
   QTest::newRow("unknown option") << QStringList{"--bogus"};
@@ -81,7 +81,7 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo_data() {
   QTest::newRow("pin with distinct values") << QStringList{"--distinct-values", "--set", "53=1"};
 }
 
-void SimMeterCommandLineTest::badArgumentsExitWithTwo() {
+void TestSimMeterCommandLine::bad_arguments_exit_with_two() {
   QFETCH(QStringList, arguments);
   QTemporaryDir directory;
   const QString link = directory.filePath("port");
@@ -96,7 +96,7 @@ void SimMeterCommandLineTest::badArgumentsExitWithTwo() {
   QVERIFY(!QFileInfo(link).isSymLink());
 }
 
-void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas_data() {
+void TestSimMeterCommandLine::tcp_refuses_what_only_a_line_has_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("named");  // in the error line
 
@@ -114,7 +114,7 @@ void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas_data() {
   QTest::newRow("port too large") << QStringList{"--tcp", "127.0.0.1:65536"} << "65536";
 }
 
-void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas() {
+void TestSimMeterCommandLine::tcp_refuses_what_only_a_line_has() {
   QFETCH(QStringList, arguments);
   QFETCH(QString, named);
 
@@ -128,13 +128,13 @@ void SimMeterCommandLineTest::tcpRefusesWhatOnlyALineHas() {
   QVERIFY2(error.startsWith("sim_meter: --tcp: ") && error.contains(named), qPrintable(error));
 }
 
-void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal_data() {
+void TestSimMeterCommandLine::prints_port_and_removes_link_on_signal_data() {
   QTest::addColumn<int>("signal");
   QTest::newRow("SIGTERM") << int(SIGTERM);
   QTest::newRow("SIGINT") << int(SIGINT);
 }
 
-void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal() {
+void TestSimMeterCommandLine::prints_port_and_removes_link_on_signal() {
   QFETCH(int, signal);
   QTemporaryDir directory;
   const QString link = directory.filePath("port");
@@ -154,7 +154,7 @@ void SimMeterCommandLineTest::printsPortAndRemovesLinkOnSignal() {
   QVERIFY(!QFileInfo(link).isSymLink());
 }
 
-void SimMeterCommandLineTest::stopsWhenItsStarterDies() {
+void TestSimMeterCommandLine::stops_when_its_starter_dies() {
   QTemporaryDir directory;
   const QString link = directory.filePath("port");
   // The shell starts the meter, waits for its link and ends; the meter must follow it.
@@ -170,7 +170,7 @@ void SimMeterCommandLineTest::stopsWhenItsStarterDies() {
 }
 
 // Without --seed the random faults still replay: the seed is on standard error.
-void SimMeterCommandLineTest::printsTheSeedItDrew() {
+void TestSimMeterCommandLine::prints_the_seed_it_drew() {
   QTemporaryDir directory;
   QProcess meter;
   meter.start(SIM_METER_PATH, {"--random-fault", "silent:5", "--link", directory.filePath("port")});
@@ -184,11 +184,11 @@ void SimMeterCommandLineTest::printsTheSeedItDrew() {
            qPrintable(errors));
 }
 
-void SimMeterCommandLineTest::processHelperReportsFailedStart() {
+void TestSimMeterCommandLine::process_helper_reports_failed_start() {
   SimMeterProcess meter({"--slave", "300"});
   QVERIFY(!meter.isRunning());
   QVERIFY2(meter.errorString().contains("--slave"), qPrintable(meter.errorString()));
 }
 
-QTEST_GUILESS_MAIN(SimMeterCommandLineTest)
-#include "sim_meter_command_line_test.moc"
+QTEST_GUILESS_MAIN(TestSimMeterCommandLine)
+#include "test_sim_meter_command_line.moc"

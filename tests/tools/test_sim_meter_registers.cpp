@@ -14,28 +14,28 @@
 
 namespace {
 
-double pipeArea(int dnMillimetres) {
+double pipe_area(int dnMillimetres) {
   const double diameter = dnMillimetres / 1000.0;
   return std::numbers::pi * diameter * diameter / 4.0;
 }
 
 }  // namespace
 
-class SimMeterRegistersTest : public QObject {
+class TestSimMeterRegisters : public QObject {
   Q_OBJECT
 
  private slots:
-  void pinnedValuesReadBack_data();
-  void pinnedValuesReadBack();
-  void liveValuesChangeOverTime();
-  void velocityFollowsFlowAndBore();
-  void writeEnableRule_data();
-  void writeEnableRule();
-  void requestLogRecordsEachRequest();
-  void portReopensWithoutHangUp();
+  void pinned_values_read_back_data();
+  void pinned_values_read_back();
+  void live_values_change_over_time();
+  void velocity_follows_flow_and_bore();
+  void write_enable_rule_data();
+  void write_enable_rule();
+  void request_log_records_each_request();
+  void port_reopens_without_hang_up();
 };
 
-void SimMeterRegistersTest::pinnedValuesReadBack_data() {
+void TestSimMeterRegisters::pinned_values_read_back_data() {
   QTest::addColumn<QStringList>("pins");
   QTest::addColumn<int>("address");
   QTest::addColumn<QList<int>>("expected");
@@ -58,7 +58,7 @@ void SimMeterRegistersTest::pinnedValuesReadBack_data() {
   QTest::newRow("field type") << QStringList{"26=7"} << reg::kFieldType << QList<int>{7};
 }
 
-void SimMeterRegistersTest::pinnedValuesReadBack() {
+void TestSimMeterRegisters::pinned_values_read_back() {
   QFETCH(QStringList, pins);
   QFETCH(int, address);
   QFETCH(QList<int>, expected);
@@ -79,7 +79,7 @@ void SimMeterRegistersTest::pinnedValuesReadBack() {
   }
 }
 
-void SimMeterRegistersTest::liveValuesChangeOverTime() {
+void TestSimMeterRegisters::live_values_change_over_time() {
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath());
@@ -88,11 +88,12 @@ void SimMeterRegistersTest::liveValuesChangeOverTime() {
   auto volume = [&]() -> double {
     const auto words = master.read(reg::kVolumeInteger, 4);
     if (!words) return std::nan("");
-    return wordsToInt32((*words)[0], (*words)[1]) + double(wordsToFloat((*words)[2], (*words)[3]));
+    return words_to_int32((*words)[0], (*words)[1]) +
+           double(words_to_float((*words)[2], (*words)[3]));
   };
   auto flow = [&]() -> float {
     const auto words = master.read(reg::kFlowRate, 2);
-    return words ? wordsToFloat((*words)[0], (*words)[1]) : std::nanf("");
+    return words ? words_to_float((*words)[0], (*words)[1]) : std::nanf("");
   };
 
   const double volumeBefore = volume();
@@ -108,11 +109,11 @@ void SimMeterRegistersTest::liveValuesChangeOverTime() {
   QVERIFY2(std::fabs(flowAfter - 12.5f) < 1.0f, qPrintable(QString::number(flowAfter)));
   const auto fraction = master.read(reg::kVolumeFraction, 2);
   QVERIFY(fraction);
-  const float fractionValue = wordsToFloat((*fraction)[0], (*fraction)[1]);
+  const float fractionValue = words_to_float((*fraction)[0], (*fraction)[1]);
   QVERIFY(fractionValue >= 0.0f && fractionValue < 1.0f);
 }
 
-void SimMeterRegistersTest::velocityFollowsFlowAndBore() {
+void TestSimMeterRegisters::velocity_follows_flow_and_bore() {
   SimMeterProcess meter({"--flow", "20"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath());
@@ -122,8 +123,9 @@ void SimMeterRegistersTest::velocityFollowsFlowAndBore() {
     const auto flow = master.read(reg::kFlowRate, 2);
     const auto velocity = master.read(reg::kFlowVelocity, 2);
     QVERIFY(flow && velocity);
-    const double expected = wordsToFloat((*flow)[0], (*flow)[1]) / 3600.0 / pipeArea(dnMillimetres);
-    const double actual = wordsToFloat((*velocity)[0], (*velocity)[1]);
+    const double expected =
+        words_to_float((*flow)[0], (*flow)[1]) / 3600.0 / pipe_area(dnMillimetres);
+    const double actual = words_to_float((*velocity)[0], (*velocity)[1]);
     // The two reads are a few milliseconds apart and the flow moves meanwhile.
     QVERIFY2(
         std::fabs(actual - expected) < 0.02 * expected,
@@ -136,7 +138,7 @@ void SimMeterRegistersTest::velocityFollowsFlowAndBore() {
   checkVelocity(100);
 }
 
-void SimMeterRegistersTest::writeEnableRule_data() {
+void TestSimMeterRegisters::write_enable_rule_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("steps");
 
@@ -178,7 +180,7 @@ void SimMeterRegistersTest::writeEnableRule_data() {
                                       "r4112+0 x3", "r4112+2 ok", "r4120+4 ok"};
 }
 
-void SimMeterRegistersTest::writeEnableRule() {
+void TestSimMeterRegisters::write_enable_rule() {
   QFETCH(QStringList, arguments);
   QFETCH(QStringList, steps);
 
@@ -187,12 +189,12 @@ void SimMeterRegistersTest::writeEnableRule() {
   ModbusTestMaster master(meter.portPath());
   QVERIFY(master.isConnected());
   for (const QString& step : steps) {
-    const QString mismatch = runStep(master, step);
+    const QString mismatch = run_step(master, step);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
   }
 }
 
-void SimMeterRegistersTest::requestLogRecordsEachRequest() {
+void TestSimMeterRegisters::request_log_records_each_request() {
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath());
@@ -226,7 +228,7 @@ void SimMeterRegistersTest::requestLogRecordsEachRequest() {
   QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=51 count=1"});
 }
 
-void SimMeterRegistersTest::portReopensWithoutHangUp() {
+void TestSimMeterRegisters::port_reopens_without_hang_up() {
   SimMeterProcess meter({"--set", "53=4321"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   for (int connection = 0; connection < 3; ++connection) {
@@ -241,5 +243,5 @@ void SimMeterRegistersTest::portReopensWithoutHangUp() {
   QCOMPARE(meter.requests().size(), 3);
 }
 
-QTEST_GUILESS_MAIN(SimMeterRegistersTest)
-#include "sim_meter_registers_test.moc"
+QTEST_GUILESS_MAIN(TestSimMeterRegisters)
+#include "test_sim_meter_registers.moc"
