@@ -28,6 +28,11 @@ class OutputArea : public QPlainTextEdit {
     setObjectName(element_key::kOutputArea);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A read-only log has nothing to undo; with the history on, every
+    // appended line would also keep an undo record of its insertion.
+    setUndoRedoEnabled(false);
+    // The oldest lines go first once the bound is reached.
+    setMaximumBlockCount(kLogViewMaxLines);
     // Courier is seldom installed on Linux; the hint lets the font matcher
     // fall back to the system's monospace family at the same size.
     QFont font("Courier", 10);

@@ -5,9 +5,14 @@
 
 class QWidget;
 
+// The log view keeps the most recent lines only, so that a session of many
+// hours cannot exhaust memory; standard output keeps every line.
+inline constexpr int kLogViewMaxLines = 100000;
+
 // Builds the log view window, shown at once; it neither places nor records
 // it. From now on every line written to standard output is added to its
-// output area; lines written before do not show in it.
+// output area; lines written before do not show in it. Past kLogViewMaxLines
+// the oldest lines are dropped.
 QWidget* logview_window(EventQueue& queue);
 
 // Opens, places and records the log view window when logviewmode is on.
