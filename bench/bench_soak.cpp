@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "app/element_keys.h"
+#include "app/elements.h"
 #include "app/settings_store.h"
 #include "device/encodings.h"
 #include "device/register_map.h"
@@ -200,8 +200,9 @@ bool expected_requests(const std::vector<Answer>& answers) {
 
 int log_view_lines(Program& program) {
   if (!program.logwindow()) return -1;
-  auto* area = program.logwindow()->findChild<QPlainTextEdit*>(key::kOutputArea);
-  return area ? area->blockCount() : -1;
+  // Lines, not paragraphs: the area joins several lines into one paragraph.
+  const QString shown = element_text(program.logwindow(), key::kOutputArea);
+  return shown.isEmpty() ? 0 : static_cast<int>(shown.count('\n')) + 1;
 }
 
 }  // namespace
