@@ -10,7 +10,11 @@
 // another request would therefore show as a mismatch.
 //
 // Prints progress and a summary on standard error; bench/RESULTS.md keeps
-// them. `bench_soak [PASSES]` (default 20000).
+// them. `bench_soak [PASSES [LATE_MS [LATE_PERMILLE]]]` (default 20000 passes,
+// answers 1500 ms late for one request in a thousand). A late answer that
+// comes after the master's quiet time (two response timeouts after the
+// request) cannot be told from the next request's answer on an RTU line;
+// such a run shows that the check sees the mix-up.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +48,7 @@ constexpr int kTimeoutSeconds = 1;
 // An answer this late comes after the response timeout but within the quiet
 // time the master waits for after a timeout.
 constexpr int kLateMs = 1500;
+constexpr int kLatePermille = 1;
 constexpr int kProgressEvery = 500;
 constexpr int kMismatchesShown = 20;
 constexpr int kLogWaitMs = 10000;
@@ -217,6 +222,8 @@ int main(int argc, char** argv) {
   ::dup2(null, STDOUT_FILENO);
   QApplication app(argc, argv);
   const int passes = argc > 1 ? std::atoi(argv[1]) : kDefaultPasses;
+  const int lateMs = argc > 2 ? std::atoi(argv[2]) : kLateMs;
+  const int latePermille = argc > 3 ? std::atoi(argv[3]) : kLatePermille;
   // Warm-up: the log view has reached its bound long before a quarter of a
   // full run.
   const int warmUpPasses = passes / 4;
@@ -226,7 +233,7 @@ int main(int argc, char** argv) {
   SimMeterProcess meter({"--distinct-values", "--seed", "20261216", "--random-fault", "bad-crc:10",
                          "--random-fault", "garbage:10", "--random-fault", "exception:10:4",
                          "--random-fault", "silent:1", "--random-fault",
-                         QString("late:1:%1").arg(kLateMs)});
+                         QString("late:%1:%2").arg(latePermille).arg(lateMs)});
   if (!meter.isRunning()) {
     std::fprintf(stderr, "the simulated meter did not start: %s\n",
                  qPrintable(meter.errorString()));
