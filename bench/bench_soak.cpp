@@ -23,8 +23,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -224,9 +226,11 @@ int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::atoi(argv[1]) : kDefaultPasses;
   const int lateMs = argc > 2 ? std::atoi(argv[2]) : kLateMs;
   const int latePermille = argc > 3 ? std::atoi(argv[3]) : kLatePermille;
-  // Warm-up: the log view has reached its bound long before a quarter of a
-  // full run.
-  const int warmUpPasses = passes / 4;
+  // Warm-up: half the run. The log view reaches its bound after about 3100
+  // passes (some 32 lines a pass), but its text document keeps the text of
+  // dropped lines until it compacts its store, and that store settles only
+  // after some 400000 lines have gone through it.
+  const int warmUpPasses = passes / 2;
 
   raw_store()->setValue(settings_key::mbtimeout, kTimeoutSeconds);
   raw_store()->setValue(settings_key::logviewmode, true);
@@ -259,6 +263,8 @@ int main(int argc, char** argv) {
   long mismatches = 0;
   long unexpectedRequests = 0;
   long rssWarmUp = 0;
+  long rssLeast = std::numeric_limits<long>::max();
+  long rssMost = 0;
   QElapsedTimer timer;
   timer.start();
 
@@ -299,6 +305,10 @@ int main(int argc, char** argv) {
     }
 
     if (pass == warmUpPasses) rssWarmUp = resident_kib();
+    if (pass >= warmUpPasses) {
+      rssLeast = std::min(rssLeast, resident_kib());
+      rssMost = std::max(rssMost, resident_kib());
+    }
     if (pass % kProgressEvery == 0 || pass == passes)
       std::fprintf(stderr,
                    "progress pass=%d requests=%ld mismatches=%ld rss_kib=%ld log_view_lines=%d "
@@ -311,11 +321,11 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "soak passes=%d requests=%ld faults bad_crc=%ld garbage=%ld exception=%ld "
                "silent=%ld late=%ld | mismatches=%ld unexpected_request_passes=%ld | rss_kib "
-               "warm_up=%ld (pass %d) end=%ld growth=%ld | log_view_lines=%d bound=%d | "
-               "duration_s=%.0f\n",
+               "warm_up=%ld (pass %d) end=%ld growth=%ld least=%ld most=%ld | log_view_lines=%d "
+               "bound=%d | duration_s=%.0f\n",
                passes, requests, faults.badCrc, faults.garbage, faults.exception, faults.silent,
                faults.late, mismatches, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
-               rssEnd - rssWarmUp, log_view_lines(program), kLogViewMaxLines,
+               rssEnd - rssWarmUp, rssLeast, rssMost, log_view_lines(program), kLogViewMaxLines,
                timer.elapsed() / 1000.0);
   return mismatches == 0 && unexpectedRequests == 0 ? 0 : 1;
 }
