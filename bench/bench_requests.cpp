@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "app/element_keys.h"
@@ -200,8 +200,24 @@ void bench_memory(int reads) {
                reads, perReadMs, before, after, after - before);
 }
 
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The lines the log view window holds (several may share a paragraph).
+int log_view_lines(Program& program) {
+  const QString shown = element_text(program.logwindow(), key::kOutputArea);
+  return shown.isEmpty() ? 0 : static_cast<int>(shown.count('\n')) + 1;
+}
+
 // The log view open beside the main window: reads as above, then a burst of
-// console lines, and what the window's history costs in memory.
+// console lines, and what the window's history costs in memory (peak and
+// current resident size). Then more lines than the window keeps, to show
+// its bound.
 void bench_log_view(int reads, int lines) {
   raw_store()->setValue(settings_key::logviewmode, true);
   SimMeterProcess meter;
@@ -219,18 +235,33 @@ void bench_log_view(int reads, int lines) {
   show_pending_output();
   const double perReadMs = timer.nsecsElapsed() / 1e6 / reads;
   const long afterReads = max_rss_kib();
+  const long residentAfterReads = resident_kib();
   timer.restart();
-  for (int i = 0; i < lines; ++i) console_line("a console line of about forty characters..");
+  // Handed to the window a hundred at a time, as the loop takes them, so
+  // that lines waiting in the queue are not counted as the window's.
+  for (int i = 0; i < lines; ++i) {
+    console_line("a console line of about forty characters..");
+    if (i % 100 == 99) show_pending_output();
+  }
   StdoutTee::instance().drain();
   show_pending_output();
   const double linesMs = timer.nsecsElapsed() / 1e6;
   const long afterLines = max_rss_kib();
-  auto* area = program.logwindow()->findChild<QPlainTextEdit*>("-OUTPUT-");
+  const long residentAfterLines = resident_kib();
   std::fprintf(stderr,
                "log_view reads=%d per_read_ms=%.2f rss_growth_kib=%ld | lines=%d total_ms=%.0f "
-               "rss_growth_kib=%ld shown_blocks=%d\n",
+               "peak_rss_growth_kib=%ld resident_growth_kib=%ld bytes_a_line=%.0f "
+               "shown_lines=%d\n",
                reads, perReadMs, afterReads - before, lines, linesMs, afterLines - afterReads,
-               area ? area->blockCount() : -1);
+               residentAfterLines - residentAfterReads,
+               (residentAfterLines - residentAfterReads) * 1024.0 / lines, log_view_lines(program));
+  // Past the bound: the window keeps the newest lines only.
+  for (int i = 0; i < kLogViewMaxLines + lines; ++i)
+    console_line("a console line of about forty characters..");
+  StdoutTee::instance().drain();
+  show_pending_output();
+  std::fprintf(stderr, "log_view past_bound written=%d shown_lines=%d bound=%d\n",
+               kLogViewMaxLines + lines, log_view_lines(program), kLogViewMaxLines);
 }
 
 }  // namespace

@@ -7,3 +7,6 @@ scripts/setup.sh mbpoll  # the yardstick of the CLI poll benchmark
 scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
 build-bench/bench/bench_requests
 build-bench/bench/bench_cli
+# The long run against a faulty meter takes over an hour at 20000 passes;
+# `build-bench/bench/bench_soak PASSES` runs a shorter one.
+build-bench/bench/bench_soak

@@ -6,8 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 
 #include "app/element_keys.h"
@@ -22,12 +26,23 @@ constexpr int kColumns = 50;
 constexpr int kRows = 25;
 
 // The output area, sized in characters of its own font.
+//
+// Every paragraph (text block) of the area costs about 600 bytes whatever
+// its length: Qt keeps a layout object for each one. A log of one short line
+// a paragraph would cost that much a line, so the lines are joined into
+// paragraphs of kLogViewLinesPerBlock lines by line separators, which show,
+// scroll, select and copy as line breaks.
 class OutputArea : public QPlainTextEdit {
  public:
-  OutputArea() {
+  explicit OutputArea(int maxLines) {
     setObjectName(element_key::kOutputArea);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A read-only log has nothing to undo; with the history on, every
+    // appended line would also keep an undo record of its insertion.
+    setUndoRedoEnabled(false);
+    // The oldest paragraph goes first once the bound is reached.
+    setMaximumBlockCount(std::max(1, maxLines / kLogViewLinesPerBlock));
     // Courier is seldom installed on Linux; the hint lets the font matcher
     // fall back to the system's monospace family at the same size.
     QFont font("Courier", 10);
@@ -46,21 +61,32 @@ class OutputArea : public QPlainTextEdit {
   }
 
   void appendLine(const QString& line) {
-    appendPlainText(line);
+    QTextDocument* text = document();
+    const int linesInLast = static_cast<int>(text->lastBlock().text().count(kLineSeparator)) + 1;
+    if (text->isEmpty() || linesInLast >= kLogViewLinesPerBlock) {
+      appendPlainText(line);
+    } else {
+      QTextCursor end(text);
+      end.movePosition(QTextCursor::End);
+      end.insertText(kLineSeparator + line);
+    }
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
   }
+
+ private:
+  static constexpr QChar kLineSeparator{QChar::LineSeparator};
 };
 
 class LogViewWindow : public QWidget {
  public:
-  explicit LogViewWindow(EventQueue& queue) : queue_(queue) {
+  LogViewWindow(EventQueue& queue, int maxLines) : queue_(queue) {
     setObjectName(window_name::kLogView);
     setWindowTitle("Log View");
     setWindowIcon(program_icon());
     setAttribute(Qt::WA_DeleteOnClose);
 
     auto* column = new QVBoxLayout(this);
-    area_ = new OutputArea;
+    area_ = new OutputArea(maxLines);
     column->addWidget(area_, 1);
     auto* buttons = new QHBoxLayout;
     for (const char* text : {element_key::kClose, element_key::kClear}) {
@@ -90,8 +116,8 @@ class LogViewWindow : public QWidget {
 
 }  // namespace
 
-QWidget* logview_window(EventQueue& queue) {
-  auto* window = new LogViewWindow(queue);
+QWidget* logview_window(EventQueue& queue, int maxLines) {
+  auto* window = new LogViewWindow(queue, maxLines);
   window->show();
   return window;
 }

@@ -5,10 +5,19 @@
 
 class QWidget;
 
+// The log view keeps the most recent lines only, so that a session of many
+// hours cannot exhaust memory; standard output keeps every line.
+inline constexpr int kLogViewMaxLines = 100000;
+// The output area keeps this many lines to a paragraph and drops the oldest
+// paragraph whole: past the bound it holds between kLogViewMaxLines -
+// kLogViewLinesPerBlock + 1 and kLogViewMaxLines lines.
+inline constexpr int kLogViewLinesPerBlock = 16;
+
 // Builds the log view window, shown at once; it neither places nor records
 // it. From now on every line written to standard output is added to its
-// output area; lines written before do not show in it.
-QWidget* logview_window(EventQueue& queue);
+// output area; lines written before do not show in it. Past `maxLines` (a
+// multiple of kLogViewLinesPerBlock) the oldest lines are dropped.
+QWidget* logview_window(EventQueue& queue, int maxLines = kLogViewMaxLines);
 
 // Opens, places and records the log view window when logviewmode is on.
 void logview(Program& program);

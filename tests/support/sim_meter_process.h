@@ -58,6 +58,10 @@ class SimMeterProcess {
   void clearRequests();
   // The answer log, one entry per request for the meter, oldest first.
   QStringList answers() const;
+  // The files behind requests() and answers(), for a long run that reads
+  // only what was appended since its last look.
+  QString requestLogPath() const { return logPath_; }
+  QString answerLogPath() const { return answerLogPath_; }
 
   pid_t pid() const { return pid_; }
   // Waits for the simulator to end by itself (e.g. after --hangup); true when it has.

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <cstdio>
+#include <memory>
 
 #include "app/element_keys.h"
 #include "app/elements.h"
@@ -65,6 +67,9 @@ class TestLogView : public QObject {
   void shows_every_line_written_in_order();
   void clear_data();
   void clear();
+  void keeps_the_most_recent_lines_data();
+  void keeps_the_most_recent_lines();
+  void the_program_keeps_the_product_bound();
   void closing_forgets_the_window_and_the_program_goes_on_data();
   void closing_forgets_the_window_and_the_program_goes_on();
   void confirmed_properties_opens_no_second_window_data();
@@ -156,6 +161,64 @@ void TestLogView::clear() {
   QCOMPARE(program->logwindow(), logwindow);
   console_line("a line after");
   QCOMPARE(shown_lines(logwindow).last(), QString("a line after"));
+}
+
+// A window of its own with a small bound, fed through standard output as
+// the program's is: what it holds after `written` lines, after a Clear, and
+// after more lines again.
+void TestLogView::keeps_the_most_recent_lines_data() {
+  QTest::addColumn<int>("bound");
+  QTest::addColumn<int>("written");
+  QTest::newRow("fewer lines than the bound") << 3 * kLogViewLinesPerBlock << 20;
+  QTest::newRow("the bound exactly") << 3 * kLogViewLinesPerBlock << 3 * kLogViewLinesPerBlock;
+  QTest::newRow("one line past the bound")
+      << 3 * kLogViewLinesPerBlock << 3 * kLogViewLinesPerBlock + 1;
+  QTest::newRow("many times the bound") << 3 * kLogViewLinesPerBlock << 500;
+  QTest::newRow("a bound of one paragraph") << kLogViewLinesPerBlock << 100;
+}
+
+void TestLogView::keeps_the_most_recent_lines() {
+  QFETCH(int, bound);
+  QFETCH(int, written);
+  EventQueue queue;
+  std::unique_ptr<QWidget> logwindow(logview_window(queue, bound));
+  auto* area = element<QPlainTextEdit>(logwindow.get(), key::kOutputArea);
+  QVERIFY(area);
+
+  const auto write_and_check = [&](const QString& prefix, int count) {
+    for (int i = 0; i < count; ++i) console_line((prefix + QString::number(i)).toStdString());
+    const QStringList shown = shown_lines(logwindow.get());
+    // Every line up to the bound; past it at most the bound, and less by
+    // under a paragraph.
+    const int least = count <= bound ? count : bound - kLogViewLinesPerBlock + 1;
+    QVERIFY2(shown.size() <= bound && shown.size() >= least,
+             qPrintable(QString::number(shown.size())));
+    // The newest lines, in the order written: the oldest went first.
+    QStringList newest;
+    for (int i = count - static_cast<int>(shown.size()); i < count; ++i)
+      newest << prefix + QString::number(i);
+    QCOMPARE(shown, newest);
+    // Scrolled to the newest line.
+    QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    // What the operator copies has one line break between lines, also where
+    // the area joined lines into one paragraph.
+    area->selectAll();
+    QCOMPARE(area->textCursor().selection().toPlainText(), newest.join('\n'));
+  };
+  write_and_check("line ", written);
+
+  area->clear();  // what "Clear" does
+  QCOMPARE(shown_lines(logwindow.get()), QStringList());
+  write_and_check("after clear ", written);
+}
+
+// The program's own window: the bound is the product's.
+void TestLogView::the_program_keeps_the_product_bound() {
+  auto program = start_program(kLogViewOn);
+  auto* area = element<QPlainTextEdit>(program->logwindow(), key::kOutputArea);
+  QVERIFY(area);
+  QCOMPARE(area->maximumBlockCount() * kLogViewLinesPerBlock, kLogViewMaxLines);
+  QVERIFY(!area->isUndoRedoEnabled());
 }
 
 void TestLogView::closing_forgets_the_window_and_the_program_goes_on_data() {

@@ -1,0 +1,331 @@
+// A long run against a misbehaving meter: the real main window, its log view
+// open, presses Read All again and again against the simulated meter, which
+// gives every register a value that no other register holds, moves them all
+// on after every read, and spoils a few answers at random (bad CRC, noise,
+// an exception, silence, an answer after the response timeout). After every
+// pass each field the window shows is checked against the meter's answer log:
+// a field whose request was answered shows exactly that answer; a field whose
+// request failed keeps what it showed before, which is the answer to the last
+// request for it that succeeded. A value from another register or from
+// another request would therefore show as a mismatch.
+//
+// Prints progress and a summary on standard error; bench/RESULTS.md keeps
+// them. `bench_soak [PASSES [LATE_MS [LATE_PERMILLE]]]` (default 20000 passes,
+// answers 1500 ms late for one request in a thousand). A late answer that
+// comes after the master's quiet time (two response timeouts after the
+// request) cannot be told from the next request's answer on an RTU line;
+// such a run shows that the check sees the mix-up.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/element_keys.h"
+#include "app/elements.h"
+#include "app/settings_store.h"
+#include "device/encodings.h"
+#include "device/register_map.h"
+#include "program_driver.h"
+#include "settings_fixture.h"
+#include "sim_meter_process.h"
+#include "windows/log_view.h"
+
+namespace key = element_key;
+
+namespace {
+
+constexpr int kDefaultPasses = 20000;
+constexpr int kTimeoutSeconds = 1;
+// An answer this late comes after the response timeout but within the quiet
+// time the master waits for after a timeout.
+constexpr int kLateMs = 1500;
+constexpr int kLatePermille = 1;
+constexpr int kProgressEvery = 500;
+constexpr int kMismatchesShown = 20;
+constexpr int kLogWaitMs = 10000;
+
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Lines appended to a file since the last look.
+class LogTail {
+ public:
+  explicit LogTail(const QString& path) : file_(path) {}
+
+  // Every complete line appended since the last call.
+  QStringList newLines() {
+    if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly)) return {};
+    partial_ += file_.readAll();
+    QStringList lines;
+    qsizetype end = 0;
+    while ((end = partial_.indexOf('\n')) >= 0) {
+      lines << QString::fromUtf8(partial_.left(end));
+      partial_.remove(0, end + 1);
+    }
+    return lines;
+  }
+
+ private:
+  QFile file_;
+  QByteArray partial_;
+};
+
+// One line of the answer log: the register asked for and what the meter did.
+struct Answer {
+  int address = -1;
+  std::vector<std::uint16_t> values;  // empty unless the meter sent its values
+  bool clean = false;                 // the tool could take the values
+  QString line;
+};
+
+Answer parse_answer(const QString& line) {
+  Answer answer;
+  answer.line = line;
+  const qsizetype arrow = line.indexOf(" -> ");
+  for (const QString& word : line.left(arrow).split(' '))
+    if (word.startsWith("address=")) answer.address = word.mid(8).toInt();
+  bool spoiled = false;
+  for (const QString& word : line.mid(arrow + 4).split(' ', Qt::SkipEmptyParts)) {
+    if (word.startsWith("late=")) {
+      if (word.mid(5).toInt() >= kTimeoutSeconds * 1000) spoiled = true;
+    } else if (word == "bad-crc" || word.startsWith("wrong-slave=")) {
+      spoiled = true;
+    } else if (word.startsWith("values=")) {
+      for (const QString& value : word.mid(7).split(','))
+        answer.values.push_back(static_cast<std::uint16_t>(value.toUInt()));
+    }
+  }
+  answer.clean = !spoiled && !answer.values.empty();
+  return answer;
+}
+
+// What the meter did, as the answer log words it.
+struct FaultCounts {
+  long badCrc = 0;
+  long garbage = 0;
+  long exception = 0;
+  long silent = 0;
+  long late = 0;
+
+  void count(const QString& line) {
+    const QString outcome = line.mid(line.indexOf(" -> ") + 4);
+    if (outcome.contains("bad-crc")) ++badCrc;
+    if (outcome.contains("garbage")) ++garbage;
+    if (outcome.contains("exception=")) ++exception;
+    if (outcome.contains("silent")) ++silent;
+    if (outcome.contains("late=")) ++late;
+  }
+};
+
+QString text(std::string_view view) {
+  return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+// The fields Read All fills, and what each should show.
+const std::vector<const char*> kCheckedFields = {
+    key::kFlowField, key::kVelocityField, key::kVolumeField,  key::kDnBox,
+    key::kKqField,   key::kKfField,       key::kFieldTypeBox, key::kFieldTypeFrequency};
+
+// The texts that this pass's clean answers put into fields, as the handlers
+// format them.
+std::map<QString, QString> shown_by(const std::vector<Answer>& answers) {
+  std::map<QString, QString> shown;
+  std::optional<std::vector<std::uint16_t>> volumeInteger;
+  for (const Answer& a : answers) {
+    if (!a.clean) {
+      if (a.address == reg::kVolumeInteger) volumeInteger.reset();
+      continue;
+    }
+    const auto& v = a.values;
+    switch (a.address) {
+      case reg::kFlowRate:
+        shown[key::kFlowField] = text(fixed_point(registers_to_float(v[0], v[1]), 6));
+        break;
+      case reg::kFlowVelocity:
+        shown[key::kVelocityField] = text(fixed_point(registers_to_float(v[0], v[1]), 4));
+        break;
+      case reg::kVolumeInteger:
+        volumeInteger = v;
+        break;
+      case reg::kVolumeFraction:
+        // The volume shows only when both of its reads in this pass came back.
+        if (volumeInteger)
+          shown[key::kVolumeField] = text(fixed_point(
+              volume_from_registers((*volumeInteger)[0], (*volumeInteger)[1], v[0], v[1]), 2));
+        break;
+      case reg::kDn:
+        if (const auto dn = dn_text(v[0])) shown[key::kDnBox] = text(*dn);
+        break;
+      case reg::kCoeffKq:
+        shown[key::kKqField] = text(coefficient_text(v[0]));
+        break;
+      case reg::kCoeffKf:
+        shown[key::kKfField] = text(coefficient_text(v[0]));
+        break;
+      case reg::kFieldType:
+        if (const auto row = field_type_row(v[0])) {
+          shown[key::kFieldTypeBox] = text(row->name);
+          shown[key::kFieldTypeFrequency] = text(row->frequency);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return shown;
+}
+
+// The registers Read All asks for, in order; the volume's fraction only
+// after its integer part came back.
+bool expected_requests(const std::vector<Answer>& answers) {
+  std::vector<int> wanted = {reg::kFlowRate, reg::kFlowVelocity, reg::kVolumeInteger};
+  for (const Answer& a : answers)
+    if (a.address == reg::kVolumeInteger && a.clean) wanted.push_back(reg::kVolumeFraction);
+  for (int address : {reg::kDn, reg::kCoeffKq, reg::kCoeffKf, reg::kFieldType})
+    wanted.push_back(address);
+  if (wanted.size() != answers.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    if (answers[i].address != wanted[i]) return false;
+  return true;
+}
+
+int log_view_lines(Program& program) {
+  if (!program.logwindow()) return -1;
+  // Lines, not paragraphs: the area joins several lines into one paragraph.
+  const QString shown = element_text(program.logwindow(), key::kOutputArea);
+  return shown.isEmpty() ? 0 : static_cast<int>(shown.count('\n')) + 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  // The console log is not what is measured: send it away (the log view
+  // still gets every line), keep the results on standard error.
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(null, STDOUT_FILENO);
+  QApplication app(argc, argv);
+  const int passes = argc > 1 ? std::atoi(argv[1]) : kDefaultPasses;
+  const int lateMs = argc > 2 ? std::atoi(argv[2]) : kLateMs;
+  const int latePermille = argc > 3 ? std::atoi(argv[3]) : kLatePermille;
+  // Warm-up: half the run. The log view reaches its bound after about 3100
+  // passes (some 32 lines a pass), but its text document keeps the text of
+  // dropped lines until it compacts its store, and that store settles only
+  // after some 400000 lines have gone through it.
+  const int warmUpPasses = passes / 2;
+
+  raw_store()->setValue(settings_key::mbtimeout, kTimeoutSeconds);
+  raw_store()->setValue(settings_key::logviewmode, true);
+  SimMeterProcess meter({"--distinct-values", "--seed", "20261216", "--random-fault", "bad-crc:10",
+                         "--random-fault", "garbage:10", "--random-fault", "exception:10:4",
+                         "--random-fault", "silent:1", "--random-fault",
+                         QString("late:%1:%2").arg(latePermille).arg(lateMs)});
+  if (!meter.isRunning()) {
+    std::fprintf(stderr, "the simulated meter did not start: %s\n",
+                 qPrintable(meter.errorString()));
+    return 1;
+  }
+  Program program;
+  program.startUp();
+  choose_port(program, meter.portPath());
+  press(program, key::kConnectButton);
+  if (!program.state().connectstatus() || !program.logwindow()) {
+    std::fprintf(stderr, "could not connect with the log view open\n");
+    return 1;
+  }
+  LogTail requestLog(meter.requestLogPath());
+  LogTail answerLog(meter.answerLogPath());
+  requestLog.newLines();
+  answerLog.newLines();
+
+  std::map<QString, QString> expected;
+  for (const char* field : kCheckedFields) expected[field] = text_of(program, field);
+  FaultCounts faults;
+  long requests = 0;
+  long mismatches = 0;
+  long unexpectedRequests = 0;
+  long rssWarmUp = 0;
+  long rssLeast = std::numeric_limits<long>::max();
+  long rssMost = 0;
+  QElapsedTimer timer;
+  timer.start();
+
+  for (int pass = 1; pass <= passes; ++pass) {
+    press(program, key::kReadAllButton);
+    show_pending_output();
+    QCoreApplication::processEvents();
+
+    // Every request the meter received is in the request log by now; an
+    // answer sent late may reach the answer log a little later.
+    const int received = static_cast<int>(requestLog.newLines().size());
+    std::vector<Answer> answers;
+    QElapsedTimer wait;
+    wait.start();
+    while (static_cast<int>(answers.size()) < received && wait.elapsed() < kLogWaitMs) {
+      const QStringList lines = answerLog.newLines();
+      for (const QString& line : lines) answers.push_back(parse_answer(line));
+      if (static_cast<int>(answers.size()) < received) QThread::msleep(1);
+    }
+    requests += received;
+    for (const Answer& a : answers) faults.count(a.line);
+    if (!expected_requests(answers)) {
+      ++unexpectedRequests;
+      std::fprintf(stderr, "pass %d: unexpected requests:\n", pass);
+      for (const Answer& a : answers) std::fprintf(stderr, "  %s\n", qPrintable(a.line));
+    }
+
+    for (const auto& [field, shown] : shown_by(answers)) expected[field] = shown;
+    for (const char* field : kCheckedFields) {
+      const QString shown = text_of(program, field);
+      if (shown == expected[field]) continue;
+      if (++mismatches <= kMismatchesShown) {
+        std::fprintf(stderr, "pass %d: %s shows '%s', the meter's answer was '%s'\n", pass, field,
+                     qPrintable(shown), qPrintable(expected[field]));
+        for (const Answer& a : answers) std::fprintf(stderr, "  %s\n", qPrintable(a.line));
+      }
+      expected[field] = shown;  // count each mix-up once
+    }
+
+    if (pass == warmUpPasses) rssWarmUp = resident_kib();
+    if (pass >= warmUpPasses) {
+      rssLeast = std::min(rssLeast, resident_kib());
+      rssMost = std::max(rssMost, resident_kib());
+    }
+    if (pass % kProgressEvery == 0 || pass == passes)
+      std::fprintf(stderr,
+                   "progress pass=%d requests=%ld mismatches=%ld rss_kib=%ld log_view_lines=%d "
+                   "elapsed_s=%.0f\n",
+                   pass, requests, mismatches, resident_kib(), log_view_lines(program),
+                   timer.elapsed() / 1000.0);
+  }
+
+  const long rssEnd = resident_kib();
+  std::fprintf(stderr,
+               "soak passes=%d requests=%ld faults bad_crc=%ld garbage=%ld exception=%ld "
+               "silent=%ld late=%ld | mismatches=%ld unexpected_request_passes=%ld | rss_kib "
+               "warm_up=%ld (pass %d) end=%ld growth=%ld least=%ld most=%ld | log_view_lines=%d "
+               "bound=%d | duration_s=%.0f\n",
+               passes, requests, faults.badCrc, faults.garbage, faults.exception, faults.silent,
+               faults.late, mismatches, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
+               rssEnd - rssWarmUp, rssLeast, rssMost, log_view_lines(program), kLogViewMaxLines,
+               timer.elapsed() / 1000.0);
+  return mismatches == 0 && unexpectedRequests == 0 ? 0 : 1;
+}
