@@ -28,7 +28,9 @@ run_suite() {
     return
   fi
   local log=$dir/ctest-summary.log
-  (cd "$dir" && ctest --output-on-failure -j2 --timeout 300) | tee "$log"
+  # Three at a time on two cores: most tests spend their time waiting on the
+  # simulated meter's line, not computing.
+  (cd "$dir" && ctest --output-on-failure -j3 --timeout 300) | tee "$log"
   # "100% tests passed, 0 tests failed out of 40"; skipped tests count
   # among the passed there and are listed as "(Skipped)" below it.
   local summary total pass_failed pass_skipped
@@ -47,9 +49,12 @@ run_suite() {
 }
 
 echo "== plain build =="
-run_suite build
+# Line tables only (-g1): backtraces keep their files and lines, and the two
+# builds, the larger part of the command's time, take about a fifth less.
+run_suite build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-run_suite build-asan -DFLOWTOOL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DFLOWTOOL_PACKAGE_CHECKS=OFF
+run_suite build-asan -DFLOWTOOL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DFLOWTOOL_PACKAGE_CHECKS=OFF
 
 echo "== fuzzing, 10 seconds a target =="
 fuzz_log=$(mktemp)
