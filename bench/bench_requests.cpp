@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "app/element_keys.h"
@@ -28,6 +27,7 @@
 #include "app/program.h"
 #include "link/console.h"
 #include "program_driver.h"
+#include "resident_size.h"
 #include "settings_fixture.h"
 #include "sim_meter_process.h"
 #include "windows/log_view.h"
@@ -198,14 +198,6 @@ void bench_memory(int reads) {
   std::fprintf(stderr,
                "flow_reads n=%d per_read_ms=%.2f max_rss_kib_before=%ld after=%ld growth_kib=%ld\n",
                reads, perReadMs, before, after, after - before);
-}
-
-long resident_kib() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0;
-  long resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // The lines the log view window holds (several may share a paragraph).

@@ -25,7 +25,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -37,6 +36,7 @@
 #include "device/encodings.h"
 #include "device/register_map.h"
 #include "program_driver.h"
+#include "resident_size.h"
 #include "settings_fixture.h"
 #include "sim_meter_process.h"
 #include "windows/log_view.h"
@@ -54,14 +54,6 @@ constexpr int kLatePermille = 1;
 constexpr int kProgressEvery = 500;
 constexpr int kMismatchesShown = 20;
 constexpr int kLogWaitMs = 10000;
-
-long resident_kib() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0;
-  long resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Lines appended to a file since the last look.
 class LogTail {
