@@ -10,6 +10,20 @@
 #include "language_dicts.h"
 #include "windows/log_view.h"
 
+namespace {
+
+// The window's close control, its Exit button and the context menu's Exit,
+// and a log view's Close: the sending window closes.
+bool closes_its_window(const Event& event) {
+  return event.windowClosed || event.name == element_key::kExit ||
+         event.name == element_key::kClose;
+}
+
+// The menu's exit entry: its name holds the entry's key.
+bool is_exit_entry(const Event& event) { return event.name.contains(element_key::kExitEntry); }
+
+}  // namespace
+
 Program::Program() = default;
 
 Program::~Program() { delete logwindow_.data(); }
@@ -65,9 +79,9 @@ void Program::dispatch(Event event) {
   event.values = element_values(event.window);
   // Closing comes first, then the menu's exit entry, then the handlers: a
   // name that holds the exit entry's key only ever exits.
-  if (event.windowClosed || event.name == element_key::kExit || event.name == element_key::kClose) {
+  if (closes_its_window(event)) {
     closeSendingWindow(event);
-  } else if (event.name.contains(element_key::kExitEntry)) {
+  } else if (is_exit_entry(event)) {
     // The menu bar belongs to the main window; the posted Exit closes it on
     // a later pass with the values the boxes show then.
     queue_.post(event.window, element_key::kExit);
@@ -92,8 +106,7 @@ std::optional<Event> Program::takeNext() {
 // the context menu's entry), its close control and the menu's exit entry.
 bool Program::isExitPath(const Event& event) const {
   if (!event.window || event.window != mainwindow_.get()) return false;
-  return event.windowClosed || event.name == element_key::kExit ||
-         event.name == element_key::kClose || event.name.contains(element_key::kExitEntry);
+  return closes_its_window(event) || is_exit_entry(event);
 }
 
 // The log view window is closed and forgotten; the main window is closed,

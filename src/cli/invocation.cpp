@@ -74,9 +74,9 @@ Status fail_with(const std::string& option, const Failure& failure) {
 }
 
 Status set_baud(Parse& parse, const std::string& value) {
-  const auto checked = check_line_settings({value, "-", "1", "8", "N", "0"});
+  const auto checked = check_baud_rate(value);
   if (!checked) return fail_with("--baud", checked.failure());
-  parse.invocation.line.baud = checked.value().baudRate;
+  parse.invocation.line.baud = checked.value();
   parse.baudGiven = true;
   return success();
 }
@@ -154,9 +154,9 @@ Status set_bauds(Parse& parse, const std::string& value) {
   if (!items) return fail_with("--bauds", items.failure());
   std::vector<int> bauds;
   for (const std::string_view item : items.value()) {
-    const auto checked = check_line_settings({std::string(item), "-", "1", "8", "N", "0"});
+    const auto checked = check_baud_rate(item);
     if (!checked) return fail_with("--bauds", checked.failure());
-    bauds.push_back(checked.value().baudRate);
+    bauds.push_back(checked.value());
   }
   parse.invocation.scan.bauds = bauds;
   parse.baudsGiven = true;

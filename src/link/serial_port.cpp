@@ -21,14 +21,6 @@ constexpr std::array<int, 23> kLineRates = {110,     300,     600,     1200,    
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-Result<int> baud_rate(std::string_view text) {
-  const auto number = whole_number(text);
-  if (!number) return Failure{"invalid baud rate: " + quoted(text)};
-  if (std::find(kLineRates.begin(), kLineRates.end(), *number) == kLineRates.end())
-    return Failure{"baud rate not supported by the line: " + std::to_string(*number)};
-  return static_cast<int>(*number);
-}
-
 Result<int> number_in(std::string_view text, int low, int high, const std::string& what) {
   const auto number = whole_number(text);
   if (!number || *number < low || *number > high)
@@ -65,9 +57,17 @@ int set_software_flow_control(int fd) {
 
 }  // namespace
 
+Result<int> check_baud_rate(std::string_view text) {
+  const auto number = whole_number(text);
+  if (!number) return Failure{"invalid baud rate: " + quoted(text)};
+  if (std::find(kLineRates.begin(), kLineRates.end(), *number) == kLineRates.end())
+    return Failure{"baud rate not supported by the line: " + std::to_string(*number)};
+  return static_cast<int>(*number);
+}
+
 Result<LineSettings> check_line_settings(const LineSettingsInput& input) {
   LineSettings settings;
-  const auto baud = baud_rate(input.baudRate);
+  const auto baud = check_baud_rate(input.baudRate);
   if (!baud) return baud.failure();
   settings.baudRate = baud.value();
   settings.port = input.port;

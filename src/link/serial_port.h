@@ -7,6 +7,7 @@
 #include <modbus.h>
 
 #include <string>
+#include <string_view>
 
 #include "link/line.h"
 #include "link/port_lock.h"
@@ -38,6 +39,10 @@ struct LineSettings {
 // any data bits but 5 to 7 into 8 without a word, so nothing unchecked
 // reaches it.
 Result<LineSettings> check_line_settings(const LineSettingsInput& input);
+
+// The baud rate alone, as check_line_settings checks it first: a rate that
+// libmodbus sets on a Linux line.
+Result<int> check_baud_rate(std::string_view text);
 
 class SerialPort : public Line {
  public:

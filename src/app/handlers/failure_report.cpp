@@ -52,8 +52,8 @@ void show_failure(Program& program, const BarFailure& failure) {
   auto& shown = program.state().shownFailure;
   const QString now = element_text(window, kStatusBar);
   // Several failures in a row: the text before the first of them is kept.
-  if (!shown || shown->text != now) shown = ProgramState::ShownFailure{failure.text, now};
-  shown->text = failure.text;
+  const QString before = shown && shown->text == now ? shown->before : now;
+  shown = ProgramState::ShownFailure{failure.text, before};
   set_element_text(window, kStatusBar, failure.text);
   if (auto* bar = element<QLabel>(window, kStatusBar)) bar->setToolTip(failure.toolTip);
 }
@@ -119,14 +119,7 @@ BarFailure connection_failure(const LineSettingsInput& input, const std::string&
   const QString library = QString::fromStdString(libraryText);
   // The line settings are checked in this order (baud rate, port, framing)
   // before the port is opened; the first refused one is the reason.
-  LineSettingsInput baudAlone = input;
-  baudAlone.port = "-";
-  const SettingsValues defaults;
-  baudAlone.stopbits = defaults.serstopbits.toString().toStdString();
-  baudAlone.bytesize = defaults.serbytesize.toString().toStdString();
-  baudAlone.parity = defaults.serparity.toString().toStdString();
-  baudAlone.xonxoff = defaults.serxonxoff.toString().toStdString();
-  if (!check_line_settings(baudAlone)) {
+  if (!check_baud_rate(input.baudRate)) {
     const QString baud = QString::fromStdString(input.baudRate);
     return {filled("failure baud", clipped(baud)), filled("failure baud whole", baud, library)};
   }
