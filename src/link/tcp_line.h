@@ -36,6 +36,10 @@ class TcpLine : public Line {
   modbus_t* context() const override { return ctx_; }
   Framing framing() const override { return Framing::Tcp; }
   std::string name() const override { return name_; }
+  // Answers are framed by TCP and sorted by their transaction id.
+  std::chrono::microseconds characterTime() const override {
+    return std::chrono::microseconds::zero();
+  }
 
  private:
   modbus_t* ctx_ = nullptr;
