@@ -183,7 +183,7 @@ QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit&
       break;
     case ElementKind::SpinBox: {
       auto* spin = new QSpinBox;
-      spin->setRange(1, 99);
+      spin->setRange(setting::kMbaddress.min, setting::kMbaddress.max);
       spin->setValue(init.mbaddress);
       spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       widget = spin;

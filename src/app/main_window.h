@@ -6,12 +6,13 @@
 #include <QStringList>
 
 #include "app/event_queue.h"
+#include "app/settings_table.h"
 
 struct MainWindowInit {
   QStringList comlist;
   QString comport;
   QString baudRate;
-  int mbaddress = 1;
+  int mbaddress = setting::kMbaddress.defaultValue;
   QList<int> baudRatelist;
 };
 
