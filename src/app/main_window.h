@@ -31,6 +31,3 @@ class MainWindow : public QMainWindow {
 
   EventQueue& queue_;
 };
-
-// Width of a number of characters in a widget's font.
-int chars_width(const QWidget* widget, int chars);

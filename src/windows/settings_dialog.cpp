@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/char_width.h"
 #include "app/choice_box.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
-#include "app/main_window.h"
 #include "app/program_constants.h"
 #include "app/settings_table.h"
 #include "windows/dialog_buttons.h"

@@ -1,8 +1,8 @@
 #include "app/handlers/dialog_handlers.h"
 
+#include "app/handlers/log_view_handlers.h"
 #include "app/main_window.h"
 #include "windows/about_box.h"
-#include "windows/log_view.h"
 #include "windows/properties_dialog.h"
 #include "windows/settings_dialog.h"
 
