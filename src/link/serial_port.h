@@ -60,6 +60,10 @@ class SerialPort : public Line {
   // Fails with a text that names the cause: no such port, permission denied
   // (and the group that would cure it), in use by another program.
   Status open();
+  // Sets another rate on the open port, keeping the port and its claim (a
+  // bus scan tries every rate at an address in turn). Bytes received at the
+  // old rate are dropped.
+  Status setBaudRate(int baud);
   // Waits out what may be left of a late answer (see quiet_line.h), throws
   // away what the line holds and gives the port back, so that the next
   // program or connection on it starts on a clean line. Safe to call twice
