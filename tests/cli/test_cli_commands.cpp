@@ -110,8 +110,8 @@ void TestCliCommands::read_prints_the_window_texts() {
   const CliRun all = run_cli(on(meter, {"read"}));
   QVERIFY2(all.exitCode == 0, all.describe());
   QCOMPARE(all.outLines(),
-           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50",
-                        "kq 0.57", "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
+           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50", "kq 0.57",
+                        "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
   QCOMPARE(all.err, QString());
 
   const CliRun some = run_cli(on(meter, {"read", "dn", "flow"}));
@@ -174,6 +174,12 @@ void TestCliCommands::refused_write_sends_nothing_data() {
 
   QTest::newRow("kq past the range") << QStringList{"write", "kq", "6"} << "'6' is out of range";
   QTest::newRow("kq negative") << QStringList{"write", "kq", "-0.5"} << "'-0.5' is out of range";
+  QTest::newRow("kq finer than a step")
+      << QStringList{"write", "kq", "0.00001"}
+      << "'0.00001' is finer than the register's step of 0.0001: the nearest values it can hold "
+         "are 0 and 0.0001";
+  QTest::newRow("kf just past the largest")
+      << QStringList{"write", "kf", "5.99995"} << "'5.99995' is out of range";
   QTest::newRow("kq not a number") << QStringList{"write", "kq", "0,57"} << "write kq:";
   QTest::newRow("dn not in the table") << QStringList{"write", "dn", "99"} << "DN '99'";
   QTest::newRow("unknown field type")
