@@ -99,6 +99,10 @@ class TestCliCommands : public QObject {
   void poll_ends_with_its_summary_on_ctrl_c();
   void closed_reader_ends_quietly_after_the_write_sequence();
   void scan_finds_the_meter_with_reads_only();
+  void scan_keeps_the_meters_found_when_the_line_goes_data();
+  void scan_keeps_the_meters_found_when_the_line_goes();
+  void interrupted_scan_prints_what_it_found_data();
+  void interrupted_scan_prints_what_it_found();
   void usage_errors_are_one_line_and_a_hint_data();
   void usage_errors_are_one_line_and_a_hint();
   void help_and_version();
@@ -520,6 +524,64 @@ void TestCliCommands::scan_finds_the_meter_with_reads_only() {
   QCOMPARE(none.exitCode, 1);
   QCOMPARE(none.out, QString());
   QVERIFY2(none.err.contains("no meter answered"), none.describe());
+}
+
+// The meter hangs up at the probe after the one that found it.
+void TestCliCommands::scan_keeps_the_meters_found_when_the_line_goes_data() {
+  QTest::addColumn<bool>("json");
+  QTest::newRow("text") << false;
+  QTest::newRow("json") << true;
+}
+
+void TestCliCommands::scan_keeps_the_meters_found_when_the_line_goes() {
+  QFETCH(bool, json);
+  SimMeterProcess meter({"--slave", "3", "--hangup", "2"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList scan = {"scan", "--slaves", "3", "--bauds", "19200,9600"};
+  const CliRun run = run_cli(on(meter, json ? QStringList{"--json"} + scan : scan));
+  QVERIFY2(run.exitCode == 0, run.describe());
+  QVERIFY2(run.err.contains("scan: stopped early; 1 meter found"), run.describe());
+  if (json) {
+    const QJsonObject document = json_of(run.out);
+    QCOMPARE(document["meters"].toArray().size(), 1);
+    QCOMPARE(document["meters"].toArray()[0].toObject()["slave"].toInt(), 3);
+    QCOMPARE(document["complete"], QJsonValue(false));
+  } else {
+    QCOMPARE(run.outLines(), QStringList{"3 19200 Virdal-K 01.06.02 1234"});
+  }
+}
+
+void TestCliCommands::interrupted_scan_prints_what_it_found_data() {
+  QTest::addColumn<bool>("json");
+  QTest::addColumn<int>("signal");
+  QTest::newRow("text, Ctrl-C") << false << SIGINT;
+  QTest::newRow("json, SIGTERM") << true << SIGTERM;
+}
+
+// Stopped once the probe after the meter found has gone out.
+void TestCliCommands::interrupted_scan_prints_what_it_found() {
+  QFETCH(bool, json);
+  QFETCH(int, signal);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList scan = {"scan", "--bauds", "19200", "--probe-timeout", "200"};
+  LiveCli cli(on(meter, json ? QStringList{"--json"} + scan : scan));
+  QTRY_VERIFY_WITH_TIMEOUT(meter.requests().contains("slave=2 function=3 address=51 count=1"),
+                           20000);
+  ::kill(static_cast<pid_t>(cli.process.processId()), signal);
+  QVERIFY(cli.process.waitForFinished(10000));
+  QCOMPARE(cli.process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(cli.process.exitCode(), 130);
+  const QString out = QString::fromUtf8(cli.process.readAllStandardOutput());
+  const QString err = QString::fromUtf8(cli.process.readAllStandardError());
+  QVERIFY2(err.contains("scan: interrupted; 1 meter found"), qPrintable(err));
+  if (json) {
+    const QJsonObject document = json_of(out);
+    QCOMPARE(document["meters"].toArray().size(), 1);
+    QCOMPARE(document["complete"], QJsonValue(false));
+  } else {
+    QCOMPARE(out, "1 19200 Virdal-K 01.06.02 1234\n");
+  }
 }
 
 void TestCliCommands::usage_errors_are_one_line_and_a_hint_data() {
