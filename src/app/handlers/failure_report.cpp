@@ -114,6 +114,12 @@ BarFailure field_type_not_in_list(const QString& typed) {
           filled("refused field type whole", typed, names.join(", "))};
 }
 
+BarFailure register_value_not_in_table(const char* name, int address, int value) {
+  const QString shown = l_text(name);
+  return {filled("failure value not in table", shown, number(address), number(value)),
+          filled("failure value not in table whole", shown, number(address), number(value))};
+}
+
 BarFailure connection_failure(const Failure& failure, const std::string& baudRate,
                               const std::string& port) {
   const QString library = text(failure.text);
