@@ -37,7 +37,9 @@ std::optional<Parameter> parameter_named(std::string_view name);
 std::optional<std::string> parameter_text(Parameter parameter, std::uint16_t value);
 
 // A typed text as the register value to write: a coefficient as a decimal
-// with a point, scaled exactly and from 0 to 5.9999; a DN text of the table;
+// with a point, scaled exactly and from 0 to 5.9999 (a value finer than
+// 0.0001 is refused with the two values the register can hold next to it,
+// where the window cuts it toward zero); a DN text of the table;
 // a field type's name. A refused text fails with what was wrong and what is
 // accepted; nothing may be sent for it.
 Result<std::uint16_t> parameter_value(Parameter parameter, std::string_view text);
