@@ -1,10 +1,9 @@
 #include "device/parameters.h"
 
 #include "device/encodings.h"
+#include "link/quoted.h"
 
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // A coefficient is refused unless its exact decimal value is a whole number
 // of steps from 0 to the maximum.
