@@ -19,6 +19,7 @@ struct ParameterWrite {
   std::optional<std::uint16_t> readBack;
   std::optional<Failure> failure;
   bool valueSent = false;
+  WriteStep failedAt = WriteStep::Value;  // which step failed, when the value was not sent
 
   bool matches() const { return readBack && *readBack == written; }
 };
@@ -30,4 +31,6 @@ ParameterWrite write_and_read_back(Meter& meter, Parameter parameter, std::uint1
 // object of the write. Reports a failure or a read-back that differs on
 // standard error.
 void report_write(MeterSession& session, const ParameterWrite& write);
+// The failure of a write in plain words (see write_failure_cause).
+std::string write_cause(MeterSession& session, const ParameterWrite& write);
 nlohmann::ordered_json write_json(MeterSession& session, const ParameterWrite& write);
