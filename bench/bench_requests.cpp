@@ -109,7 +109,7 @@ double press_ms(Program& program, const QString& button) {
 // A meter that never answers: what one press and Read All cost the operator,
 // with the response timeout given in the store.
 void bench_silent_meter(int timeoutSeconds) {
-  raw_store()->setValue(settings_key::mbtimeout, timeoutSeconds);
+  raw_store()->setValue(setting::kMbtimeout.key, timeoutSeconds);
   SimMeterProcess meter({"--silent"});
   Program program;
   program.startUp();
@@ -124,7 +124,7 @@ void bench_silent_meter(int timeoutSeconds) {
                "silent_meter timeout_s=%d first_press_ms=%.0f press_after_a_pause_ms=%.0f "
                "press_right_after_ms=%.0f read_all_ms=%.0f\n",
                timeoutSeconds, first, later, next, readAll);
-  raw_store()->remove(settings_key::mbtimeout);
+  raw_store()->remove(setting::kMbtimeout.key);
 }
 
 // Exit pressed during Read All against a silent meter: the press is taken
@@ -132,7 +132,7 @@ void bench_silent_meter(int timeoutSeconds) {
 // read. Measured from the Read All press to the program's end, and from the
 // end of the read in progress to the end.
 void bench_exit_during_read_all(int timeoutSeconds) {
-  raw_store()->setValue(settings_key::mbtimeout, timeoutSeconds);
+  raw_store()->setValue(setting::kMbtimeout.key, timeoutSeconds);
   SimMeterProcess meter({"--silent"});
   Program program;
   program.startUp();
@@ -154,7 +154,7 @@ void bench_exit_during_read_all(int timeoutSeconds) {
       "exit_to_end_ms=%.0f\n",
       timeoutSeconds, program.finished() ? 1 : 0, static_cast<long long>(meter.requests().size()),
       endMs, endMs - exitPressedMs);
-  raw_store()->remove(settings_key::mbtimeout);
+  raw_store()->remove(setting::kMbtimeout.key);
 }
 
 // The meter hangs up while connected: what each later press costs, and
@@ -211,7 +211,7 @@ int log_view_lines(Program& program) {
 // current resident size). Then more lines than the window keeps, to show
 // its bound.
 void bench_log_view(int reads, int lines) {
-  raw_store()->setValue(settings_key::logviewmode, true);
+  raw_store()->setValue(setting::kLogviewmode.key, true);
   SimMeterProcess meter;
   Program program;
   program.startUp();

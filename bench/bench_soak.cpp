@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
   // after some 400000 lines have gone through it.
   const int warmUpPasses = passes / 2;
 
-  raw_store()->setValue(settings_key::mbtimeout, kTimeoutSeconds);
-  raw_store()->setValue(settings_key::logviewmode, true);
+  raw_store()->setValue(setting::kMbtimeout.key, kTimeoutSeconds);
+  raw_store()->setValue(setting::kLogviewmode.key, true);
   SimMeterProcess meter({"--distinct-values", "--seed", "20261216", "--random-fault", "bad-crc:10",
                          "--random-fault", "garbage:10", "--random-fault", "exception:10:4",
                          "--random-fault", "silent:1", "--random-fault",

@@ -5,10 +5,10 @@
 #include "app/element_keys.h"
 #include "app/handlers/connection.h"
 #include "app/handlers/dialog_handlers.h"
+#include "app/handlers/log_view_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
 #include "app/warning.h"
-#include "windows/log_view.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/char_width.h"
 #include "app/choice_box.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
@@ -84,12 +85,6 @@ void put_buttons_in_one_column(const QList<QWidget*>& valueParts) {
 }
 
 }  // namespace
-
-int chars_width(const QWidget* widget, int chars) {
-  // Sizes in characters are counted in widths of the digit zero, which fits
-  // the Russian labels of 18 characters without cutting them.
-  return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
-}
 
 MainWindow::MainWindow(EventQueue& queue, const MainWindowInit& init) : queue_(queue) {
   setObjectName(window_name::kMainWindow);
@@ -183,7 +178,7 @@ QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit&
       break;
     case ElementKind::SpinBox: {
       auto* spin = new QSpinBox;
-      spin->setRange(1, 99);
+      spin->setRange(setting::kMbaddress.min, setting::kMbaddress.max);
       spin->setValue(init.mbaddress);
       spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       widget = spin;

@@ -6,12 +6,13 @@
 #include <QStringList>
 
 #include "app/event_queue.h"
+#include "app/settings_table.h"
 
 struct MainWindowInit {
   QStringList comlist;
   QString comport;
   QString baudRate;
-  int mbaddress = 1;
+  int mbaddress = setting::kMbaddress.defaultValue;
   QList<int> baudRatelist;
 };
 
@@ -30,6 +31,3 @@ class MainWindow : public QMainWindow {
 
   EventQueue& queue_;
 };
-
-// Width of a number of characters in a widget's font.
-int chars_width(const QWidget* widget, int chars);

@@ -9,7 +9,7 @@ enum class ElementKind {
   Button,         // delivers its element key
   ReadOnlyCombo,  // only its choices can be picked
   EditableCombo,  // also takes typed text, which is never added to its choices
-  SpinBox,        // whole numbers 1..99
+  SpinBox,        // the slave address, within the settings table's range
   DisabledInput,  // shows what the program writes; cannot be typed into
   Input,          // single-line input
   Separator,      // horizontal line

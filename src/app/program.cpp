@@ -6,9 +6,9 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/connection.h"
+#include "app/handlers/log_view_handlers.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
-#include "windows/log_view.h"
 
 namespace {
 

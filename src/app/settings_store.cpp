@@ -3,51 +3,29 @@
 #include <array>
 #include <string>
 
-#include "device/register_map.h"
 #include "link/console.h"
 #include "link/whole_number.h"
 
 namespace {
 
-// How a stored value is checked when it is read back.
-enum class Kind {
-  Switch,       // truth value
-  Text,         // any text
-  WholeNumber,  // whole number within [min, max]
-  AsStored,     // taken as stored; checked by its user
-};
-
+// One row of the table with its default as a stored value.
 struct SettingRow {
-  const QString& key;
+  QString key;
+  SettingType type;
   QVariant defaultValue;
-  Kind kind;
-  int min = 0;
-  int max = 0;
-  bool secret = false;  // never echoed to the console
+  int min;
+  int max;
+  bool secret;
 };
 
-// The ten keys, their defaults and checks. -writeenable- is read only: the
-// program never writes it.
-const std::array<SettingRow, 10>& settings_table() {
-  static const std::array<SettingRow, 10> rows = {{
-      {settings_key::logviewmode, false, Kind::Switch},
-      {settings_key::comport, QString(), Kind::Text},
-      {settings_key::baudRate, QString("19200"), Kind::Text},
-      {settings_key::mbaddress, 1, Kind::WholeNumber, 1, 99},
-      {settings_key::mbtimeout, 5, Kind::WholeNumber, 1, 10},
-      {settings_key::serstopbits, 1, Kind::AsStored},
-      {settings_key::serbytesize, 8, Kind::AsStored},
-      {settings_key::serparity, QString("N"), Kind::AsStored},
-      {settings_key::serxonxoff, 0, Kind::AsStored},
-      {settings_key::writeenable, int(PROGRAMM_WRITE_ENABLE), Kind::WholeNumber, 0, 65535, true},
-  }};
-  return rows;
-}
-
-const SettingRow& row_of(const QString& key) {
-  for (const auto& row : settings_table())
-    if (row.key == key) return row;
-  return settings_table().front();  // unreachable: every caller names a row
+template <typename T>
+SettingRow row_of(const Setting<T>& setting) {
+  return {QString::fromLatin1(setting.key),
+          setting.type,
+          QVariant(setting.defaultValue),
+          setting.min,
+          setting.max,
+          setting.secret};
 }
 
 std::optional<bool> as_switch(const QVariant& value) {
@@ -76,23 +54,23 @@ void report_fallback(const SettingRow& row, const QVariant& stored, const std::s
 QVariant read_row(const QSettings& settings, const SettingRow& row) {
   if (!settings.contains(row.key)) return row.defaultValue;
   const QVariant stored = settings.value(row.key);
-  switch (row.kind) {
-    case Kind::Switch:
+  switch (row.type) {
+    case SettingType::Switch:
       if (auto value = as_switch(stored)) return *value;
       report_fallback(row, stored, "true or false");
       return row.defaultValue;
-    case Kind::WholeNumber:
+    case SettingType::WholeNumber:
       if (auto value = as_whole_number(stored, row.min, row.max)) return *value;
       report_fallback(
           row, stored,
           "a whole number from " + std::to_string(row.min) + " to " + std::to_string(row.max));
       return row.defaultValue;
-    case Kind::Text:
+    case SettingType::Text:
       if (!stored.isValid() || stored.isNull()) return QString();
       if (stored.canConvert<QString>()) return stored.toString();
       report_fallback(row, stored, "a text");
       return row.defaultValue;
-    case Kind::AsStored:
+    case SettingType::AsStored:
       return stored;
   }
   return row.defaultValue;
@@ -106,8 +84,6 @@ QString store_failure_text(const QSettings& settings) {
 }
 
 }  // namespace
-
-SettingsValues::SettingsValues() : writeenable(PROGRAMM_WRITE_ENABLE) {}
 
 void SettingsValues::resetFraming() {
   const SettingsValues defaults;
@@ -128,22 +104,22 @@ SettingsValues SettingsStore::load() {
   if (settings_->status() == QSettings::FormatError)
     console_line("settings: " + settings_->fileName().toStdString() +
                  " could not be read; the defaults are used");
-  auto read = [this](const QString& key) { return read_row(*settings_, row_of(key)); };
+  auto read = [this](const auto& setting) { return read_row(*settings_, row_of(setting)); };
   SettingsValues v;
-  v.logviewmode = read(settings_key::logviewmode).toBool();
-  v.comport = read(settings_key::comport).toString();
-  v.baudRate = read(settings_key::baudRate).toString();
-  v.mbaddress = read(settings_key::mbaddress).toInt();
-  v.mbtimeout = read(settings_key::mbtimeout).toInt();
-  v.serstopbits = read(settings_key::serstopbits);
-  v.serbytesize = read(settings_key::serbytesize);
-  v.serparity = read(settings_key::serparity);
-  v.serxonxoff = read(settings_key::serxonxoff);
-  v.writeenable = static_cast<std::uint16_t>(read(settings_key::writeenable).toInt());
+  v.logviewmode = read(setting::kLogviewmode).toBool();
+  v.comport = read(setting::kComport).toString();
+  v.baudRate = read(setting::kBaudRate).toString();
+  v.mbaddress = read(setting::kMbaddress).toInt();
+  v.mbtimeout = read(setting::kMbtimeout).toInt();
+  v.serstopbits = read(setting::kSerstopbits);
+  v.serbytesize = read(setting::kSerbytesize);
+  v.serparity = read(setting::kSerparity);
+  v.serxonxoff = read(setting::kSerxonxoff);
+  v.writeenable = static_cast<std::uint16_t>(read(setting::kWriteenable).toInt());
   return v;
 }
 
-bool SettingsStore::writeThrough(const QString& key, const QVariant& value) {
+bool SettingsStore::writeThrough(const char* key, const QVariant& value) {
   settings_->setValue(key, value);
   settings_->sync();
   if (settings_->status() == QSettings::NoError) return true;
@@ -152,15 +128,15 @@ bool SettingsStore::writeThrough(const QString& key, const QVariant& value) {
 }
 
 void SettingsStore::save_settings(const ExitValues& values, int mbtimeout) {
-  const std::array<std::pair<const QString&, QVariant>, 4> writes = {{
-      {settings_key::comport, values.comport},
-      {settings_key::baudRate, values.baudRate},
-      {settings_key::mbaddress, values.mbaddress},
-      {settings_key::mbtimeout, mbtimeout},
+  const std::array<std::pair<const char*, QVariant>, 4> writes = {{
+      {setting::kComport.key, values.comport},
+      {setting::kBaudRate.key, values.baudRate},
+      {setting::kMbaddress.key, values.mbaddress},
+      {setting::kMbtimeout.key, mbtimeout},
   }};
   for (const auto& [key, value] : writes) {
     if (!value.isValid()) {
-      console_error("no value for " + key.toStdString() + " was delivered at exit");
+      console_error(std::string("no value for ") + key + " was delivered at exit");
       return;
     }
     if (!writeThrough(key, value)) return;

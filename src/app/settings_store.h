@@ -1,6 +1,6 @@
 #pragma once
-// The per-user settings store: one table of keys with their defaults, the
-// settings variables they feed, and the saving at exit.
+// The per-user settings store: the settings variables that its table
+// (settings_table.h) feeds, their loading and the saving at exit.
 
 #include <QSettings>
 #include <QString>
@@ -8,38 +8,28 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/settings_table.h"
+
 // The settings variables, as loaded at start-up and changed by the dialogs.
+// Their defaults are the table's.
 struct SettingsValues {
-  bool logviewmode = false;
-  QString comport;             // empty: no port stored
-  QString baudRate = "19200";  // a number of the baud list, or a typed text
-  int mbaddress = 1;
-  int mbtimeout = 5;
+  bool logviewmode = setting::kLogviewmode.defaultValue;
+  QString comport = setting::kComport.defaultValue;  // empty: no port stored
+  QString baudRate = setting::kBaudRate.defaultValue;
+  int mbaddress = setting::kMbaddress.defaultValue;
+  int mbtimeout = setting::kMbtimeout.defaultValue;
   // The framing is loaded as stored and checked when the port is opened.
-  QVariant serstopbits = 1;
-  QVariant serbytesize = 8;
-  QVariant serparity = "N";
-  QVariant serxonxoff = 0;
-  std::uint16_t writeenable;  // the meter's write-enable code; read, never stored
-  SettingsValues();
+  QVariant serstopbits = setting::kSerstopbits.defaultValue;
+  QVariant serbytesize = setting::kSerbytesize.defaultValue;
+  QVariant serparity = setting::kSerparity.defaultValue;
+  QVariant serxonxoff = setting::kSerxonxoff.defaultValue;
+  // The meter's write-enable code; read, never stored.
+  std::uint16_t writeenable = static_cast<std::uint16_t>(setting::kWriteenable.defaultValue);
 
   // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
   // "N" and no software flow control.
   void resetFraming();
 };
-
-namespace settings_key {
-inline const QString logviewmode = "-logviewmode-";
-inline const QString comport = "-comport-";
-inline const QString baudRate = "-baudRate-";
-inline const QString mbaddress = "-mbaddress-";
-inline const QString mbtimeout = "-mbtimeout-";
-inline const QString serstopbits = "-serstopbits-";
-inline const QString serbytesize = "-serbytesize-";
-inline const QString serparity = "-serparity-";
-inline const QString serxonxoff = "-serxonxoff-";
-inline const QString writeenable = "-writeenable-";
-}  // namespace settings_key
 
 // Where the store lives: Qt makes the per-user file
 // ~/.config/Korvant/KLS Ondrix.conf of the organisation and application name.
@@ -71,7 +61,7 @@ class SettingsStore {
   void save_settings(const ExitValues& values, int mbtimeout);
 
   // Writes one key through at once; false (and one console line) on failure.
-  bool writeThrough(const QString& key, const QVariant& value);
+  bool writeThrough(const char* key, const QVariant& value);
 
   QString fileName() const { return settings_->fileName(); }
 

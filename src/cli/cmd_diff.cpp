@@ -2,7 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/meter_session.h"
-#include "cli/snapshot_io.h"
+#include "device/snapshot_file.h"
 
 int run_diff(CommandContext& context) {
   // The file is checked before the line is opened: a refused file sends nothing.
@@ -18,18 +18,14 @@ int run_diff(CommandContext& context) {
   if (!values)
     return session->fail("diff: " + std::string(parameter_info(failed).name), values.failure());
   nlohmann::ordered_json differences = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < kParameters.size(); ++i) {
-    const Parameter parameter = kParameters[i].id;
-    const std::uint16_t saved = snapshot.value().rawOf(parameter);
-    const std::uint16_t live = values.value()[i];
-    if (saved == live) continue;
-    const std::string name(kParameters[i].name);
+  for (const ParameterComparison& entry : restore_plan(snapshot.value(), values.value())) {
+    const std::string name(parameter_info(entry.parameter).name);
     differences.push_back({{"name", name},
-                           {"snapshot", parameter_json(parameter, saved)},
-                           {"meter", parameter_json(parameter, live)}});
+                           {"snapshot", parameter_json(entry.parameter, entry.snapshot)},
+                           {"meter", parameter_json(entry.parameter, entry.meter)}});
     if (!context.invocation.json)
-      context.out.line(name + " " + parameter_shown(parameter, saved) + " -> " +
-                       parameter_shown(parameter, live));
+      context.out.line(name + " " + parameter_shown(entry.parameter, entry.snapshot) + " -> " +
+                       parameter_shown(entry.parameter, entry.meter));
   }
   if (context.invocation.json) print_json(context.out, {{"differences", differences}});
   return differences.empty() ? kExitSuccess : kExitDiffers;

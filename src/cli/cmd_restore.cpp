@@ -6,29 +6,13 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/parameter_write.h"
-#include "cli/snapshot_io.h"
+#include "device/snapshot_file.h"
 
 namespace {
 
-struct PlannedWrite {
-  Parameter parameter;
-  std::uint16_t meter;
-  std::uint16_t snapshot;
-};
-
-std::vector<PlannedWrite> plan_of(const Snapshot& snapshot, const ParameterValues& live) {
-  std::vector<PlannedWrite> plan;
-  for (std::size_t i = 0; i < kParameters.size(); ++i) {
-    const Parameter parameter = kParameters[i].id;
-    if (live[i] != snapshot.rawOf(parameter))
-      plan.push_back({parameter, live[i], snapshot.rawOf(parameter)});
-  }
-  return plan;
-}
-
-int print_plan(CommandContext& context, const std::vector<PlannedWrite>& plan) {
+int print_plan(CommandContext& context, const std::vector<ParameterComparison>& plan) {
   nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-  for (const PlannedWrite& step : plan) {
+  for (const ParameterComparison& step : plan) {
     const std::string name(parameter_info(step.parameter).name);
     entries.push_back({{"name", name},
                        {"meter", parameter_json(step.parameter, step.meter)},
@@ -43,10 +27,10 @@ int print_plan(CommandContext& context, const std::vector<PlannedWrite>& plan) {
 }
 
 int carry_out(CommandContext& context, MeterSession& session,
-              const std::vector<PlannedWrite>& plan) {
+              const std::vector<ParameterComparison>& plan) {
   nlohmann::ordered_json written = nlohmann::ordered_json::array();
   int status = kExitSuccess;
-  for (const PlannedWrite& step : plan) {
+  for (const ParameterComparison& step : plan) {
     // Looked at only between writes: a write sequence once begun completes.
     if (interrupted()) {
       status = kExitInterrupted;
@@ -83,11 +67,9 @@ int run_restore(CommandContext& context) {
   if (!session) return kExitFailed;
   const auto serial = session->meter().readSerialNumber();
   if (!serial) return session->fail("restore: reading the serial number", serial.failure());
-  const std::uint16_t expected = snapshot.value().meter.serialNumber;
-  if (serial.value() != expected && !context.invocation.force) {
-    message("restore: the snapshot is of the meter with serial number " + std::to_string(expected) +
-            ", this meter's is " + std::to_string(serial.value()) +
-            "; nothing written (--force writes it all the same)");
+  const auto mismatch = serial_number_mismatch(snapshot.value(), serial.value());
+  if (mismatch && !context.invocation.force) {
+    message("restore: " + *mismatch + "; nothing written (--force writes it all the same)");
     return kExitUsage;
   }
   Parameter failed = Parameter::Kq;
@@ -95,7 +77,7 @@ int run_restore(CommandContext& context) {
   if (!live)
     return session->fail("restore: reading " + std::string(parameter_info(failed).name),
                          live.failure());
-  const std::vector<PlannedWrite> plan = plan_of(snapshot.value(), live.value());
+  const std::vector<ParameterComparison> plan = restore_plan(snapshot.value(), live.value());
   if (context.invocation.dryRun) return print_plan(context, plan);
   if (plan.empty()) message("restore: the meter already holds the snapshot's values");
   return carry_out(context, *session, plan);

@@ -1,13 +1,11 @@
-// scan: looks for meters, one identification read for each rate and
-// address; reads only, never a write.
+// scan: looks for meters with the library's bus scan (address-major: every
+// rate at an address before the next address), printing each meter as it is
+// found. Reads only, never a write.
 //
-// A probe waits the line time of its request and answer at the rate being
-// scanned plus the probe timeout, so that slow rates work as well as fast
-// ones. The master does not wait for a quiet line after a probe that timed
-// out: the next probe goes to another address, and libmodbus refuses an
-// answer from another slave. So a silent address costs one probe.
+// The meters found are printed whatever happens later; the exit status is 0
+// when any was found. A scan that ended early (Ctrl-C, SIGTERM, a port that
+// went away) says so: on standard error, and as "complete": false in JSON.
 
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -16,29 +14,9 @@
 #include "cli/interrupt.h"
 #include "cli/meter_line.h"
 #include "cli/meter_session.h"
-#include "device/encodings.h"
-#include "device/meter.h"
+#include "device/bus_scan.h"
 
 namespace {
-
-// An identification probe: a one-register read (8 bytes) and its answer (7).
-constexpr int kProbeBytes = 8 + 7;
-constexpr int kOverTcp = 0;  // the "rate" of the one pass over TCP
-
-struct FoundMeter {
-  int slave;
-  int baud;  // kOverTcp over TCP
-  Identification identification;
-  bool serialRead;
-};
-
-std::chrono::microseconds probe_timeout(const Invocation& invocation, int baud) {
-  if (baud == kOverTcp) return invocation.scan.probeTimeout;
-  const double lineSeconds =
-      static_cast<double>(kProbeBytes) * invocation.line.bitsPerByte() / baud;
-  return std::chrono::microseconds(static_cast<long long>(std::ceil(lineSeconds * 1e6))) +
-         invocation.scan.probeTimeout;
-}
 
 // "0.107813": the seconds of a probe's wait, for its timeout message.
 std::string seconds_text(std::chrono::microseconds time) {
@@ -50,16 +28,16 @@ std::string seconds_text(std::chrono::microseconds time) {
   return seconds;
 }
 
-std::string baud_text(int baud) { return baud == kOverTcp ? "-" : std::to_string(baud); }
+std::string baud_text(int baud) { return baud == kScanOverTcp ? "-" : std::to_string(baud); }
 
 class Progress {
  public:
   Progress() : shown_(error_output_is_terminal()) {}
   ~Progress() { clear(); }
-  void show(int baud, int slave, std::size_t done, std::size_t total) {
+  void show(const ScanProbe& probe, std::size_t done, std::size_t total) {
     if (!shown_) return;
-    std::fprintf(stderr, "\rscanning %s baud, slave %d (%zu of %zu)   ", baud_text(baud).c_str(),
-                 slave, done, total);
+    std::fprintf(stderr, "\rscanning %s baud, slave %d (%zu of %zu)   ",
+                 baud_text(probe.baud).c_str(), probe.slave, done, total);
     std::fflush(stderr);
   }
   void clear() {
@@ -77,118 +55,92 @@ class Scan {
   explicit Scan(CommandContext& context) : context_(context), invocation_(context.invocation) {}
 
   int run() {
-    std::vector<int> rates = invocation_.scan.bauds;
-    if (invocation_.line.overTcp()) rates = {kOverTcp};
-    const std::size_t total = rates.size() * invocation_.scan.slaves.size();
-    for (const int baud : rates) {
-      if (stopped_) break;
-      if (const int status = scanRate(baud, total); status != kExitSuccess) return status;
-    }
-    progress_.clear();
-    if (invocation_.json) printJson();
-    if (interrupted() && found_.empty()) return kExitInterrupted;
-    if (found_.empty()) message("scan: no meter answered");
-    return found_.empty() ? kExitFailed : kExitSuccess;
-  }
-
- private:
-  int scanRate(int baud, std::size_t total) {
-    auto line = MeterLine::open(invocation_.line, baud == kOverTcp ? invocation_.line.baud : baud,
-                                invocation_.trace);
+    const ScanArguments& arguments = invocation_.scan;
+    const ScanPlan plan{arguments.slaves, arguments.bauds, arguments.probeTimeout, arguments.first};
+    // The port is opened once, at the first rate; the scan changes the rate.
+    const int openingBaud = invocation_.line.overTcp() || plan.bauds.empty() ? invocation_.line.baud
+                                                                             : plan.bauds.front();
+    auto line = MeterLine::open(invocation_.line, openingBaud, invocation_.trace);
     if (!line) {
-      progress_.clear();
       message(line.failure().text);
       return kExitFailed;
     }
     ModbusMaster& master = line.value()->master();
-    master.setQuietAfterTimeout(false);
-    const auto wait = probe_timeout(invocation_, baud);
-    waitText_ = seconds_text(wait);
-    if (auto set = master.setResponseTimeout(wait); !set) {
-      message(set.failure().text);
-      return kExitFailed;
-    }
-    for (const int slave : invocation_.scan.slaves) {
+    SerialPort* port = line.value()->serialPort();
+    BusScan scan = port ? BusScan(*port, master, plan) : BusScan(master, plan);
+    while (!scan.done()) {
       if (interrupted() || context_.out.broken()) {
-        stopped_ = true;
+        scan.stop();
         break;
       }
-      progress_.show(baud, slave, ++probed_, total);
-      if (const int status = probe(master, line.value()->name(), baud, slave);
-          status != kExitSuccess)
-        return status;
-      if (stopped_) break;
+      progress_.show(scan.current(), scan.probed() + 1, scan.total());
+      report(scan, scan.next(), line.value()->name());
     }
-    return kExitSuccess;
-  }
-
-  int probe(ModbusMaster& master, const std::string& lineName, int baud, int slave) {
-    Meter meter(&master, slave, invocation_.line.writeEnableCode);
-    const auto version = meter.readVersionNumber();
-    if (!version) {
-      const Failure& failure = version.failure();
-      if (failure.kind == FailureKind::Timeout) return kExitSuccess;
-      progress_.clear();
-      const std::string cause = failure_cause(failure, waitText_, lineName);
-      if (failure.kind == FailureKind::PortGone) {
-        message("scan: " + cause);
-        return kExitFailed;
-      }
-      message("scan: slave " + std::to_string(slave) + " at " + baud_text(baud) +
-              " baud: " + cause);
-      return kExitSuccess;
-    }
-    FoundMeter found{slave, baud, {}, false};
-    found.identification.versionNumber = version.value();
-    found.identification.versionText = safe_split_two_byte_int(version.value()).value();
-    found.identification.name = software_name(version.value());
-    const auto serial = meter.readSerialNumber();
-    if (serial) {
-      found.identification.serialNumber = serial.value();
-      found.serialRead = true;
-    } else {
-      progress_.clear();
-      message("scan: slave " + std::to_string(slave) + ": reading the serial number: " +
-              failure_cause(serial.failure(), waitText_, lineName));
-    }
-    report(found);
-    if (invocation_.scan.first) stopped_ = true;
-    return kExitSuccess;
-  }
-
-  void report(const FoundMeter& found) {
-    found_.push_back(found);
-    if (invocation_.json) return;
     progress_.clear();
+    const bool wasInterrupted = !scan.complete() && interrupted();
+    if (invocation_.json) printJson(scan.found(), scan.complete());
+    if (wasInterrupted) {
+      message("scan: interrupted; " + found_text(scan.found().size()));
+      return kExitInterrupted;
+    }
+    if (scan.lineFailure() && !scan.found().empty())
+      message("scan: stopped early; " + found_text(scan.found().size()));
+    if (scan.found().empty()) {
+      if (scan.complete()) message("scan: no meter answered");
+      return kExitFailed;
+    }
+    return kExitSuccess;
+  }
+
+ private:
+  static std::string found_text(std::size_t found) {
+    if (found == 0) return "no meter found";
+    return std::to_string(found) + (found == 1 ? " meter" : " meters") + " found";
+  }
+
+  void report(const BusScan& scan, const ProbeOutcome& outcome, const std::string& lineName) {
+    const ScanProbe& probe = outcome.probe;
+    if (outcome.failure) {
+      progress_.clear();
+      const std::string cause =
+          failure_cause(*outcome.failure, seconds_text(scan.probeWait(probe.baud)), lineName);
+      if (outcome.found)
+        message("scan: slave " + std::to_string(probe.slave) +
+                ": reading the serial number: " + cause);
+      else if (scan.lineFailure())
+        message("scan: " + cause);
+      else
+        message("scan: slave " + std::to_string(probe.slave) + " at " + baud_text(probe.baud) +
+                " baud: " + cause);
+    }
+    if (!outcome.found || invocation_.json) return;
+    progress_.clear();
+    const FoundMeter& found = *outcome.found;
     const Identification& id = found.identification;
     context_.out.line(std::to_string(found.slave) + " " + baud_text(found.baud) + " " +
                       (id.name.empty() ? "-" : id.name) + " " + id.versionText + " " +
                       (found.serialRead ? std::to_string(id.serialNumber) : "-"));
   }
 
-  void printJson() {
+  void printJson(const std::vector<FoundMeter>& found, bool complete) {
     nlohmann::ordered_json meters = nlohmann::ordered_json::array();
-    for (const FoundMeter& found : found_) {
-      const Identification& id = found.identification;
-      meters.push_back({{"slave", found.slave},
-                        {"baud", found.baud == kOverTcp ? nlohmann::ordered_json()
-                                                        : nlohmann::ordered_json(found.baud)},
+    for (const FoundMeter& meter : found) {
+      const Identification& id = meter.identification;
+      meters.push_back({{"slave", meter.slave},
+                        {"baud", meter.baud == kScanOverTcp ? nlohmann::ordered_json()
+                                                            : nlohmann::ordered_json(meter.baud)},
                         {"name", id.name},
                         {"version", id.versionText},
                         {"versionNumber", id.versionNumber},
-                        {"serialNumber", found.serialRead ? nlohmann::ordered_json(id.serialNumber)
+                        {"serialNumber", meter.serialRead ? nlohmann::ordered_json(id.serialNumber)
                                                           : nlohmann::ordered_json()}});
     }
-    print_json(context_.out, {{"meters", meters}});
+    print_json(context_.out, {{"meters", meters}, {"complete", complete}});
   }
 
   CommandContext& context_;
   const Invocation& invocation_;
   Progress progress_;
-  std::vector<FoundMeter> found_;
-  std::size_t probed_ = 0;
-  bool stopped_ = false;
-  std::string waitText_;
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ class MeterLine {
   MeterLine& operator=(const MeterLine&) = delete;
 
   ModbusMaster& master() { return *master_; }
+  // The serial port, or none over TCP.
+  SerialPort* serialPort() { return serial_.get(); }
   // "port /dev/ttyUSB0" or "the connection to 10.0.0.5:502", for messages.
   const std::string& name() const { return name_; }
 

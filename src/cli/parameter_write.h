@@ -1,31 +1,12 @@
 #pragma once
-// One parameter write as write and restore do it: the write enable, the
-// value, then a read-back, never cut short by Ctrl-C or a closed reader
+// How write and restore report one parameter write (the library's
+// write_and_read_back), which Ctrl-C or a closed reader never cut short
 // (those are only looked at between writes).
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "cli/meter_session.h"
-
-struct ParameterWrite {
-  Parameter parameter;
-  std::uint16_t before;   // the meter's value ahead of the write
-  std::uint16_t written;  // the value sent
-
-  // The value read back, or the failure; `valueSent` tells whether the
-  // failure came after the value was acknowledged (only the read-back failed).
-  std::optional<std::uint16_t> readBack;
-  std::optional<Failure> failure;
-  bool valueSent = false;
-  WriteStep failedAt = WriteStep::Value;  // which step failed, when the value was not sent
-
-  bool matches() const { return readBack && *readBack == written; }
-};
-
-ParameterWrite write_and_read_back(Meter& meter, Parameter parameter, std::uint16_t before,
-                                   std::uint16_t value);
+#include "device/checked_write.h"
 
 // "kq 1 -> 0.57" (the meter's value before and after); on JSON output the
 // object of the write. Reports a failure or a read-back that differs on

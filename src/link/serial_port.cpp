@@ -47,6 +47,59 @@ Result<bool> flow_control_switch(std::string_view text) {
   return Failure{"invalid software flow control switch: " + quoted(text)};
 }
 
+// The terminal's speed constant for each of kLineRates.
+speed_t terminal_speed(int baud) {
+  switch (baud) {
+    case 110:
+      return B110;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 500000:
+      return B500000;
+    case 576000:
+      return B576000;
+    case 921600:
+      return B921600;
+    case 1000000:
+      return B1000000;
+    case 1152000:
+      return B1152000;
+    case 1500000:
+      return B1500000;
+    case 2500000:
+      return B2500000;
+    case 3000000:
+      return B3000000;
+    case 3500000:
+      return B3500000;
+    case 4000000:
+      return B4000000;
+  }
+  return B0;
+}
+
 // libmodbus clears IXON and IXOFF when it connects; they are set again here.
 int set_software_flow_control(int fd) {
   termios tios{};
@@ -131,6 +184,30 @@ Status SerialPort::open() {
   }
   lock_.setExclusive();
   ctx_ = ctx;
+  return success();
+}
+
+Status SerialPort::setBaudRate(int baud) {
+  if (!ctx_) return Failure{"the port is not open"};
+  const speed_t speed = terminal_speed(baud);
+  if (speed == B0) return Failure{"baud rate not supported by the line: " + std::to_string(baud)};
+  const int fd = modbus_get_socket(ctx_);
+  // Whatever is still on its way in was framed at the old rate: it is
+  // thrown away with the change, before the first request at the new one.
+  const auto changed = modbus_call([&] {
+    termios tios{};
+    if (tcgetattr(fd, &tios) == -1) return -1;
+    if (cfsetispeed(&tios, speed) == -1 || cfsetospeed(&tios, speed) == -1) return -1;
+    if (tcsetattr(fd, TCSADRAIN, &tios) == -1) return -1;
+    return tcflush(fd, TCIFLUSH);
+  });
+  if (changed.failed()) {
+    Failure failure = modbus_failure(changed.error);
+    failure.text = "could not set port " + settings_.port + " to " + std::to_string(baud) +
+                   " baud: " + failure.text;
+    return failure;
+  }
+  settings_.baudRate = baud;
   return success();
 }
 

@@ -59,6 +59,10 @@ class SerialPort : public Line {
   // Fails with a text that names the cause: no such port, permission denied
   // (and the group that would cure it), in use by another program.
   Status open();
+  // Sets another rate on the open port, keeping the port and its claim (a
+  // bus scan tries every rate at an address in turn). Bytes received at the
+  // old rate are dropped.
+  Status setBaudRate(int baud);
   // Safe to call twice and on a port that is not open.
   Status close();
 

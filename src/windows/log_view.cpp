@@ -16,7 +16,6 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
-#include "app/main_window.h"
 #include "app/program_constants.h"
 #include "windows/stdout_tee.h"
 
@@ -126,21 +125,6 @@ void place_beside(QWidget* window, const QWidget* beside) {
   if (!window || !beside) return;
   const QRect frame = beside->frameGeometry();
   window->move(frame.x() + frame.width(), frame.y());
-}
-
-void logview(Program& program) {
-  if (!program.state().settings.logviewmode) return;
-  QWidget* window = logview_window(program.queue());
-  place_beside(window, program.mainwindow());
-  program.setLogwindow(window);
-}
-
-void on_clear(Program& program, const Event& event) {
-  if (!program.state().settings.logviewmode) return;
-  // Only the log view window has an output area; the main window's context
-  // menu delivers "Clear" too, and empties nothing.
-  if (!event.window || event.window != program.logwindow()) return;
-  if (auto* area = element<QPlainTextEdit>(event.window, element_key::kOutputArea)) area->clear();
 }
 
 void show_pending_output() {

@@ -1,7 +1,7 @@
 #pragma once
 // The log view window beside the main window, showing the console log.
 
-#include "app/program.h"
+#include "app/event_queue.h"
 
 class QWidget;
 
@@ -19,16 +19,9 @@ inline constexpr int kLogViewLinesPerBlock = 16;
 // multiple of kLogViewLinesPerBlock) the oldest lines are dropped.
 QWidget* logview_window(EventQueue& queue, int maxLines = kLogViewMaxLines);
 
-// Opens, places and records the log view window when logviewmode is on.
-void logview(Program& program);
-
 // Moves `window` so that its left edge is at the right edge of `beside` and
 // the top edges are level (frames included).
 void place_beside(QWidget* window, const QWidget* beside);
-
-// "Clear" from any window: empties the output area of the log view window
-// that sent it, while logviewmode is on. The main window has no output area.
-void on_clear(Program& program, const Event& event);
 
 // Hands every line written to standard output so far to the log view window
 // now, instead of on a later pass of the loop.

@@ -11,11 +11,12 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/char_width.h"
 #include "app/choice_box.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
-#include "app/main_window.h"
 #include "app/program_constants.h"
+#include "app/settings_table.h"
 #include "windows/dialog_buttons.h"
 #include "windows/modal.h"
 
@@ -26,8 +27,6 @@ namespace key = element_key;
 constexpr int kLabelWidth = 10;
 constexpr int kPortWidth = 12;
 constexpr int kHeadingSize = 16;
-constexpr int kTimeoutMin = 1;
-constexpr int kTimeoutMax = 10;
 
 // The framing boxes are shown for information only; their values are never read.
 struct FramingBox {
@@ -122,13 +121,13 @@ class SettingsDialog : public QDialog {
 
     auto* address = new QSpinBox;
     address->setObjectName(key::kAddressBox);
-    address->setRange(1, 99);
+    address->setRange(setting::kMbaddress.min, setting::kMbaddress.max);
     address->setValue(shown.mbaddress);
     column->addLayout(row({row_label(l_text("address")), address}));
 
     timeout_ = new QSpinBox;
     timeout_->setObjectName(key::kTimeoutBox);
-    timeout_->setRange(kTimeoutMin, kTimeoutMax);
+    timeout_->setRange(setting::kMbtimeout.min, setting::kMbtimeout.max);
     timeout_->setValue(shown.mbtimeout);
     column->addLayout(row({row_label(l_text("timeout")), timeout_}));
     column->addWidget(make_separator());

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "app/settings_table.h"
+
 class QWidget;
 
 // What the dialog shows: the scanned ports and the values loaded at
@@ -15,8 +17,8 @@ struct SettingsShown {
   QString comport;
   QList<int> baudRates;
   QString baudRate;
-  int mbaddress = 1;
-  int mbtimeout = 5;
+  int mbaddress = setting::kMbaddress.defaultValue;
+  int mbtimeout = setting::kMbtimeout.defaultValue;
 };
 
 // Shows the modal dialog over `parent`. Ok (or the Enter key) returns the

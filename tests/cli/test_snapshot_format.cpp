@@ -1,11 +1,14 @@
 // The snapshot document: what is written reads back the same, and a
-// hand-edited file is refused with one line saying what is wrong.
+// hand-edited file is refused with one line saying what is wrong; the
+// comparison with a meter, the restore plan, the serial-number guard and the
+// file that refuses to replace an existing one.
 
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
 
-#include "cli/snapshot.h"
+#include "device/snapshot.h"
+#include "device/snapshot_file.h"
 
 using nlohmann::json;
 
@@ -37,6 +40,9 @@ class TestSnapshotFormat : public QObject {
   void written_document_reads_back();
   void refused_documents_data();
   void refused_documents();
+  void comparison_and_plan_with_the_meter();
+  void serial_number_guard();
+  void new_file_never_replaces_an_existing_one();
 };
 
 void TestSnapshotFormat::written_document_reads_back() {
@@ -122,6 +128,58 @@ void TestSnapshotFormat::refused_documents() {
   const QString text = QString::fromStdString(read.failure().text);
   QVERIFY2(text.startsWith(message), qPrintable(text));
   QVERIFY(!text.contains('\n'));
+}
+
+void TestSnapshotFormat::comparison_and_plan_with_the_meter() {
+  const ParameterValues meter = {5700, 10000, 14, 0};  // kf and field-type differ
+  const auto comparison = compare_with_meter(sample(), meter);
+  QCOMPARE(comparison.size(), kParameters.size());
+  QCOMPARE(comparison[1].parameter, Parameter::Kf);
+  QCOMPARE(comparison[1].snapshot, std::uint16_t{59999});
+  QCOMPARE(comparison[1].meter, std::uint16_t{10000});
+  QVERIFY(!comparison[0].differs());
+  QVERIFY(comparison[3].differs());
+
+  const auto plan = restore_plan(sample(), meter);
+  QCOMPARE(plan.size(), std::size_t{2});
+  QCOMPARE(plan[0].parameter, Parameter::Kf);
+  QCOMPARE(plan[1].parameter, Parameter::FieldType);
+  QCOMPARE(plan[1].snapshot, std::uint16_t{2});
+  QVERIFY(restore_plan(sample(), sample().raw).empty());
+
+  QCOMPARE(snapshot_file_name(sample()), std::string("meter-4242-2026-12-16.json"));
+  Snapshot outside = sample();
+  outside.raw[2] = 31;  // DN past its table
+  QCOMPARE(parameters_outside_table(outside), std::vector<Parameter>{Parameter::Dn});
+  QVERIFY(parameters_outside_table(sample()).empty());
+}
+
+void TestSnapshotFormat::serial_number_guard() {
+  QVERIFY(!serial_number_mismatch(sample(), 4242));
+  const auto other = serial_number_mismatch(sample(), 1234);
+  QVERIFY(other);
+  QCOMPARE(
+      *other,
+      std::string("the snapshot is of the meter with serial number 4242, this meter's is 1234"));
+}
+
+void TestSnapshotFormat::new_file_never_replaces_an_existing_one() {
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const std::string path = directory.filePath("as-found.json").toStdString();
+  QVERIFY(save_new_text_file(path, "first\n").ok());
+  const auto refused = save_new_text_file(path, "second\n");
+  QVERIFY(!refused.ok());
+  QCOMPARE(refused.failure().text, path + " exists; it is kept");
+  const auto read_back = [&] {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  QCOMPARE(read_back(), QByteArray("first\n"));
+  QVERIFY(save_text_file(path, "third\n").ok());
+  QCOMPARE(read_back(), QByteArray("third\n"));
+  // No temporary file is left beside it.
+  QCOMPARE(QDir(directory.path()).entryList(QDir::Files), QStringList{"as-found.json"});
 }
 
 QTEST_GUILESS_MAIN(TestSnapshotFormat)

@@ -45,13 +45,6 @@ QString storePath;
 
 void remove_config_home() { QDir(QString::fromStdString(configHome)).removeRecursively(); }
 
-const std::array<const QString*, 10> kKeys = {
-    &settings_key::logviewmode, &settings_key::comport,   &settings_key::baudRate,
-    &settings_key::mbaddress,   &settings_key::mbtimeout, &settings_key::serstopbits,
-    &settings_key::serbytesize, &settings_key::serparity, &settings_key::serxonxoff,
-    &settings_key::writeenable,
-};
-
 constexpr const char* kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 bool all_of(const QByteArray& text, std::string_view allowed) {
@@ -92,11 +85,11 @@ void expect(const QString& which, const T& actual, const T& fallback, std::optio
 void check_one_key(const SettingsValues& values, const QString& key, const QByteArray& value,
                    const QByteArray& file) {
   const SettingsValues d;
-  expect(settings_key::mbaddress, values.mbaddress, d.mbaddress,
+  expect(setting::kMbaddress.key, values.mbaddress, d.mbaddress,
          expected_number(value, 1, 99, d.mbaddress), key, file);
-  expect(settings_key::mbtimeout, values.mbtimeout, d.mbtimeout,
+  expect(setting::kMbtimeout.key, values.mbtimeout, d.mbtimeout,
          expected_number(value, 1, 10, d.mbtimeout), key, file);
-  expect(settings_key::writeenable, static_cast<int>(values.writeenable),
+  expect(setting::kWriteenable.key, static_cast<int>(values.writeenable),
          static_cast<int>(d.writeenable),
          expected_number(value, 0, 65535, static_cast<int>(d.writeenable)), key, file);
   // Plain words and paths, without the characters that the file format gives
@@ -105,20 +98,20 @@ void check_one_key(const SettingsValues& values, const QString& key, const QByte
       !value.isEmpty() && all_of(value, std::string(kLetters) + "0123456789/_.-");
   const std::optional<QString> text =
       plainText ? std::optional<QString>(QString::fromLatin1(value)) : std::nullopt;
-  expect(settings_key::comport, values.comport, d.comport, text, key, file);
-  expect(settings_key::baudRate, values.baudRate, d.baudRate, text, key, file);
+  expect(setting::kComport.key, values.comport, d.comport, text, key, file);
+  expect(setting::kBaudRate.key, values.baudRate, d.baudRate, text, key, file);
   std::optional<bool> truth;
   if (plainText) truth = d.logviewmode;
   const QByteArray word = value.toLower();
   if (word == "true" || word == "1") truth = true;
   if (word == "false" || word == "0") truth = false;
-  expect(settings_key::logviewmode, values.logviewmode, d.logviewmode, truth, key, file);
+  expect(setting::kLogviewmode.key, values.logviewmode, d.logviewmode, truth, key, file);
   // Taken as stored: only the default is known.
   const std::optional<QVariant> unknown;
-  expect(settings_key::serstopbits, values.serstopbits, d.serstopbits, unknown, key, file);
-  expect(settings_key::serbytesize, values.serbytesize, d.serbytesize, unknown, key, file);
-  expect(settings_key::serparity, values.serparity, d.serparity, unknown, key, file);
-  expect(settings_key::serxonxoff, values.serxonxoff, d.serxonxoff, unknown, key, file);
+  expect(setting::kSerstopbits.key, values.serstopbits, d.serstopbits, unknown, key, file);
+  expect(setting::kSerbytesize.key, values.serbytesize, d.serbytesize, unknown, key, file);
+  expect(setting::kSerparity.key, values.serparity, d.serparity, unknown, key, file);
+  expect(setting::kSerxonxoff.key, values.serxonxoff, d.serxonxoff, unknown, key, file);
 }
 
 // The text up to the first line end.
@@ -165,7 +158,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const bool oneKey = data[0] & 1;
-  const QString& key = *kKeys[data[1] % kKeys.size()];
+  const QString key = setting::kAllKeys[data[1] % setting::kAllKeys.size()];
   const QByteArray rest(reinterpret_cast<const char*>(data + 2), static_cast<qsizetype>(size - 2));
   // A value of one line: the store's format ends a value at the line's end.
   const QByteArray value = first_line(rest);

@@ -17,6 +17,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/handlers/log_view_handlers.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "program_driver.h"

@@ -1,8 +1,8 @@
 #include "app/handlers/dialog_handlers.h"
 
+#include "app/handlers/log_view_handlers.h"
 #include "app/main_window.h"
 #include "windows/about_box.h"
-#include "windows/log_view.h"
 #include "windows/properties_dialog.h"
 #include "windows/settings_dialog.h"
 
@@ -24,7 +24,7 @@ void on_properties(Program& program, const Event& event) {
   logviewmode = *confirmed;
   // Stored now, not at exit; a store that refuses the write says so on the
   // console instead of losing the switch quietly at the next start.
-  program.store().writeThrough(settings_key::logviewmode, logviewmode);
+  program.store().writeThrough(setting::kLogviewmode.key, logviewmode);
   if (!program.logwindow()) logview(program);
   if (event.window) event.window->repaint();
 }

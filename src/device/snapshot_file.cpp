@@ -1,4 +1,4 @@
-#include "cli/snapshot_io.h"
+#include "device/snapshot_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,19 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-Result<ParameterValues> read_parameter_values(Meter& meter, Parameter* failedParameter) {
-  ParameterValues values{};
-  for (std::size_t i = 0; i < kParameters.size(); ++i) {
-    const auto raw = meter.readParameter(kParameters[i].id);
-    if (!raw) {
-      *failedParameter = kParameters[i].id;
-      return raw.failure();
-    }
-    values[i] = raw.value();
-  }
-  return values;
-}
 
 Result<Snapshot> load_snapshot(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -35,7 +22,11 @@ Result<Snapshot> load_snapshot(const std::string& path) {
   return snapshot;
 }
 
-Status save_text_file(const std::string& path, const std::string& text) {
+namespace {
+
+// The text into a new temporary file beside `path`, synced; its name, or the
+// failure.
+Result<std::string> write_temporary(const std::string& path, const std::string& text) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return Failure{"cannot write " + path + ": " + std::strerror(errno)};
@@ -58,9 +49,42 @@ Status save_text_file(const std::string& path, const std::string& text) {
   }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
+    return Failure{"cannot write " + path + ": " + std::strerror(error)};
+  }
+  return temporary;
+}
+
+// Renames without replacing; a file system that cannot (EINVAL) gets a hard
+// link and the temporary's removal, which refuses an existing name as well.
+int rename_no_replace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+Status save_text_file(const std::string& path, const std::string& text) {
+  const auto temporary = write_temporary(path, text);
+  if (!temporary) return temporary.failure();
+  if (std::rename(temporary.value().c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.value().c_str());
+    return Failure{"cannot write " + path + ": " + std::strerror(error)};
+  }
+  return success();
+}
+
+Status save_new_text_file(const std::string& path, const std::string& text) {
+  const auto temporary = write_temporary(path, text);
+  if (!temporary) return temporary.failure();
+  if (const int error = rename_no_replace(temporary.value(), path); error != 0) {
+    ::unlink(temporary.value().c_str());
+    if (error == EEXIST) return Failure{path + " exists; it is kept"};
     return Failure{"cannot write " + path + ": " + std::strerror(error)};
   }
   return success();

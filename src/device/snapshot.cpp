@@ -1,4 +1,4 @@
-#include "cli/snapshot.h"
+#include "device/snapshot.h"
 
 #include <nlohmann/json.hpp>
 
@@ -159,6 +159,77 @@ bool raw_value_accepted(Parameter parameter, std::uint16_t raw) {
       return parameter_text(parameter, raw).has_value();
   }
   return false;
+}
+
+Result<ParameterValues> read_parameter_values(Meter& meter, Parameter* failedParameter) {
+  ParameterValues values{};
+  for (std::size_t i = 0; i < kParameters.size(); ++i) {
+    const auto raw = meter.readParameter(kParameters[i].id);
+    if (!raw) {
+      *failedParameter = kParameters[i].id;
+      return raw.failure();
+    }
+    values[i] = raw.value();
+  }
+  return values;
+}
+
+Result<Snapshot> take_snapshot(Meter& meter, std::string tool, std::string time,
+                               std::optional<Parameter>* failedParameter) {
+  failedParameter->reset();
+  Snapshot snapshot;
+  snapshot.tool = std::move(tool);
+  snapshot.time = std::move(time);
+  snapshot.slave = meter.slave();
+  const auto identification = meter.readIdentification();
+  if (!identification) return identification.failure();
+  snapshot.meter = identification.value();
+  Parameter failed = Parameter::Kq;
+  const auto values = read_parameter_values(meter, &failed);
+  if (!values) {
+    *failedParameter = failed;
+    return values.failure();
+  }
+  snapshot.raw = values.value();
+  return snapshot;
+}
+
+std::vector<Parameter> parameters_outside_table(const Snapshot& snapshot) {
+  std::vector<Parameter> outside;
+  for (const ParameterInfo& info : kParameters)
+    if (!raw_value_accepted(info.id, snapshot.rawOf(info.id))) outside.push_back(info.id);
+  return outside;
+}
+
+std::string snapshot_file_name(const Snapshot& snapshot) {
+  // The date part of the UTC time, which read_snapshot() and take_snapshot()'s
+  // callers give as 2026-12-16T09:30:00Z.
+  const std::string date = snapshot.time.substr(0, snapshot.time.find('T'));
+  return "meter-" + std::to_string(snapshot.meter.serialNumber) + "-" + date + ".json";
+}
+
+std::vector<ParameterComparison> compare_with_meter(const Snapshot& snapshot,
+                                                    const ParameterValues& meter) {
+  std::vector<ParameterComparison> comparison;
+  for (std::size_t i = 0; i < kParameters.size(); ++i)
+    comparison.push_back({kParameters[i].id, snapshot.rawOf(kParameters[i].id), meter[i]});
+  return comparison;
+}
+
+std::vector<ParameterComparison> restore_plan(const Snapshot& snapshot,
+                                              const ParameterValues& meter) {
+  std::vector<ParameterComparison> plan;
+  for (const ParameterComparison& entry : compare_with_meter(snapshot, meter))
+    if (entry.differs()) plan.push_back(entry);
+  return plan;
+}
+
+std::optional<std::string> serial_number_mismatch(const Snapshot& snapshot,
+                                                  std::uint16_t meterSerial) {
+  if (snapshot.meter.serialNumber == meterSerial) return std::nullopt;
+  return "the snapshot is of the meter with serial number " +
+         std::to_string(snapshot.meter.serialNumber) + ", this meter's is " +
+         std::to_string(meterSerial);
 }
 
 std::string snapshot_document(const Snapshot& snapshot) {
