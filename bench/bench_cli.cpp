@@ -3,7 +3,11 @@
 //   a plain libmodbus loop reading the same registers (the limit) and with
 //   mbpoll polling; each as a ratio to the time the exchanges take on the line;
 // - scan --slaves 1-247 --bauds 19200 --probe-timeout 50 with one meter
-//   present, against 247 x (the probe's line time + the probe timeout).
+//   present, against 247 x (the probe's line time + the probe timeout);
+// - scan --first with the default addresses, rates and probe timeout, one
+//   meter at slave 3 answering at 9600 baud, against the probes made before
+//   it (each its line time + the probe timeout) and the two reads that find
+//   it.
 // Prints one result line per measure on standard output; bench/RESULTS.md
 // keeps them. Names on the command line choose measures (poll, scan).
 
@@ -138,6 +142,45 @@ void bench_scan(int baud, int probeTimeoutMs) {
   std::fflush(stdout);
 }
 
+void bench_scan_first(int slave, int baud) {
+  SimMeterProcess meter({"--slave", QString::number(slave), "--baud", QString::number(baud)});
+  if (!meter.isRunning()) {
+    std::fprintf(stderr, "%s\n", qPrintable(meter.errorString()));
+    return;
+  }
+  QProcess cli;
+  cli.setProgram(FLOWTOOL_CLI_PATH);
+  cli.setArguments({"--port", meter.portPath(), "scan", "--first"});
+  QElapsedTimer timer;
+  timer.start();
+  cli.start();
+  cli.waitForFinished(600000);
+  const double seconds = timer.nsecsElapsed() / 1e9;
+  // The default rates and probe timeout; every rate at an address before the
+  // next address.
+  const int rates[] = {4800, 9600, 19200, 57600, 115200};
+  constexpr int kProbeTimeoutMs = 100;
+  double expectedMs = 0;
+  int probes = 0;
+  for (int address = 1; address < slave; ++address)
+    for (const int rate : rates) {
+      expectedMs += line_ms(kProbeBytes, rate) + kProbeTimeoutMs;
+      ++probes;
+    }
+  for (const int rate : rates) {
+    if (rate == baud) break;
+    expectedMs += line_ms(kProbeBytes, rate) + kProbeTimeoutMs;
+    ++probes;
+  }
+  expectedMs += 2 * line_ms(kProbeBytes, baud);  // the version and serial reads
+  std::printf(
+      "scan --first slave=%d baud=%d found=\"%s\" silent_probes=%d total_s=%.2f "
+      "expected_s=%.2f (%.3fx)\n",
+      slave, baud, qPrintable(QString::fromUtf8(cli.readAllStandardOutput()).trimmed()), probes,
+      seconds, expectedMs / 1000.0, seconds / (expectedMs / 1000.0));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +192,6 @@ int main(int argc, char** argv) {
     bench_poll(115200, 500);
   }
   if (wanted("scan")) bench_scan(19200, 50);
+  if (wanted("scan-first")) bench_scan_first(3, 9600);
   return 0;
 }

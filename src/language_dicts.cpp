@@ -88,6 +88,20 @@ const LanguageTable lang_dict_en({
      "Not connected: the line settings of the settings store were refused (%1)"},
     {"failure open", "Not connected: the port did not open"},
     {"failure open whole", "Not connected: the port %1 did not open (%2)"},
+    // Meter values that are not current, and where a value was read; %1,
+    // %2, %3 are filled in by the window.
+    {"value read", "Read from slave %1 on %2 at %3"},
+    {"value never read", "Not read from the meter yet"},
+    {"value stale", "Not current: %1"},
+    {"stale read failed", "the last read failed (%1)"},
+    {"stale disconnected", "not connected"},
+    {"stale reconnected", "read over an earlier connection"},
+    {"stale address", "the address box shows %1 now"},
+    {"stale port", "the port box shows %1 now"},
+    {"failure value not in table", "%1: register %2 holds %3, not in the table"},
+    {"failure value not in table whole",
+     "%1 not shown: register %2 holds %3, a value the table does not hold; the box keeps its "
+     "earlier text"},
 });
 
 const LanguageTable lang_dict_ru({
@@ -170,6 +184,19 @@ const LanguageTable lang_dict_ru({
     {"failure framing whole", "Не подключено: настройки линии из файла настроек не приняты (%1)"},
     {"failure open", "Не подключено: порт не открылся"},
     {"failure open whole", "Не подключено: порт %1 не открылся (%2)"},
+    // Значения прибора, которые не актуальны, и где значение прочитано.
+    {"value read", "Прочитано с адреса %1 через %2 в %3"},
+    {"value never read", "Ещё не прочитано из прибора"},
+    {"value stale", "Не актуально: %1"},
+    {"stale read failed", "последнее чтение не удалось (%1)"},
+    {"stale disconnected", "нет подключения"},
+    {"stale reconnected", "прочитано при прежнем подключении"},
+    {"stale address", "в поле адреса теперь %1"},
+    {"stale port", "в поле порта теперь %1"},
+    {"failure value not in table", "%1: регистр %2 содержит %3, нет в таблице"},
+    {"failure value not in table whole",
+     "%1 не показан: регистр %2 содержит %3, такого значения нет в таблице; поле сохраняет "
+     "прежний текст"},
 });
 
 const std::map<std::string, const LanguageTable*> lang_dicts = {

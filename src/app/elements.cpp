@@ -2,12 +2,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "app/choice_box.h"
 #include "app/warning.h"
@@ -16,6 +20,25 @@
 namespace {
 
 constexpr char kTooltipFollowsText[] = "tooltipFollowsText";
+
+// Shows a widget's tooltip converted from plain text, so that Qt's guess at
+// rich text never applies to it.
+class PlainToolTips : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->toolTip().isEmpty()) return false;
+    const auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(),
+                       Qt::convertFromPlainText(widget->toolTip(), Qt::WhiteSpaceNormal), widget,
+                       QRect(), widget->toolTipDuration());
+    return true;
+  }
+};
 
 // The element with this key, whatever its type, or none (with a warning).
 QWidget* any_element(QWidget* window, const QString& key) { return element<QWidget>(window, key); }
@@ -95,6 +118,13 @@ void warn_missing_element(const QWidget* window, const QString& key, const char*
     warn(where + " has no " + type + " with the element key '" + key + "'");
   else
     warn(where + " has no element with the key '" + key + "'");
+}
+
+void show_tooltips_as_plain_text() {
+  static PlainToolTips* filter = nullptr;
+  if (filter || !qApp) return;
+  filter = new PlainToolTips(qApp);
+  qApp->installEventFilter(filter);
 }
 
 QString l_text(const char* key) { return QString::fromStdString(l()[key]); }

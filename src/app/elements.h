@@ -31,6 +31,11 @@ void set_element_choices(QWidget* window, const QString& key, const QStringList&
 // label is too narrow for it.
 void tooltip_follows_text(QLabel* label);
 
+// Every tooltip of the program shows its text as plain text: a typed value
+// or a text from the meter inside it is never taken for markup. Installed
+// once for the whole application; the tooltips themselves stay plain text.
+void show_tooltips_as_plain_text();
+
 // The active language table's text for a key, as a window text.
 QString l_text(const char* key);
 

@@ -62,8 +62,12 @@ QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
                                 spec.kind == ElementKind::EditableCombo);
   // A long device name does not fit the box's width: show it whole in the
   // tooltip and in the open list.
-  combo->setToolTip(combo->currentText());
-  QObject::connect(combo, &QComboBox::currentTextChanged, combo, &QWidget::setToolTip);
+  // The DN and field-type boxes show meter values: their tooltip says where
+  // and when the value was read instead.
+  if (spec.choices != Choices::Dn && spec.choices != Choices::FieldType) {
+    combo->setToolTip(combo->currentText());
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, &QWidget::setToolTip);
+  }
   combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0));
   if (spec.width > 0) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -160,6 +164,8 @@ QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit&
   switch (spec.kind) {
     case ElementKind::Text: {
       auto* label = new QLabel(initial_text(spec, init));
+      // Texts from the meter and typed texts are never taken for markup.
+      label->setTextFormat(Qt::PlainText);
       if (spec.width > 0) label->setFixedWidth(chars_width(label, spec.width));
       widget = label;
       break;
@@ -197,6 +203,8 @@ QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit&
       break;
     case ElementKind::StatusBar: {
       auto* bar = new QLabel(initial_text(spec, init));
+      // A failure's text may hold what the operator typed: never markup.
+      bar->setTextFormat(Qt::PlainText);
       bar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       // A long port name does not fit status bar 2: the whole text shows in
       // the tooltip.

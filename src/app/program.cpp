@@ -1,6 +1,8 @@
 #include "app/program.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QSpinBox>
 
 #include "app/dispatch.h"
 #include "app/element_keys.h"
@@ -40,6 +42,16 @@ void Program::startUp() {
       queue_,
       MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
   mainwindow_->show();
+  show_tooltips_as_plain_text();
+  // A change of the address or the port box makes the values read before it
+  // stale at once, without waiting for the next event.
+  if (auto* address = element<QSpinBox>(mainwindow_.get(), element_key::kAddressBox))
+    QObject::connect(address, &QSpinBox::valueChanged, address,
+                     [this] { refresh_field_looks(*this); });
+  if (auto* port = element<QComboBox>(mainwindow_.get(), element_key::kPortBox))
+    QObject::connect(port, &QComboBox::currentTextChanged, port,
+                     [this] { refresh_field_looks(*this); });
+  refresh_field_looks(*this);
 
   logwindow_ = nullptr;
   logview(*this);
@@ -88,6 +100,7 @@ void Program::dispatch(Event event) {
   } else {
     dispatch_to_handler(*this, event);
   }
+  if (!finished_) refresh_field_looks(*this);
   dispatching_ = false;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/event_queue.h"
+#include "app/field_freshness.h"
 #include "app/port_link.h"
 #include "app/settings_store.h"
 
@@ -29,6 +30,14 @@ struct ProgramState {
     QString before;
   };
   std::optional<ShownFailure> shownFailure;
+
+  // Counts the connections made in this run, so that a value read over an
+  // earlier one is told apart from one read over the connection open now.
+  int connectionNumber = 0;
+  // The port box's text at the latest connection.
+  QString connectedPort;
+  // The last read of each field that shows a meter value, by element key.
+  QMap<QString, FieldReading> readings;
 
   // Connected: the port is open.
   bool connectstatus() const { return link.isOpen(); }

@@ -1,4 +1,7 @@
-// diff FILE: the live meter against a snapshot, parameter by parameter.
+// diff FILE [--force]: the live meter against a snapshot, parameter by
+// parameter. A snapshot of another meter (another serial number) is compared
+// only with --force: its differences would otherwise pass for this meter's
+// drift.
 
 #include "cli/commands.h"
 #include "cli/meter_session.h"
@@ -13,6 +16,13 @@ int run_diff(CommandContext& context) {
   }
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;
+  const auto serial = session->meter().readSerialNumber();
+  if (!serial) return session->fail("diff: reading the serial number", serial.failure());
+  const auto mismatch = serial_number_mismatch(snapshot.value(), serial.value());
+  if (mismatch && !context.invocation.force) {
+    message("diff: " + *mismatch + "; nothing compared (--force compares it all the same)");
+    return kExitUsage;
+  }
   Parameter failed = Parameter::Kq;
   const auto values = read_parameter_values(session->meter(), &failed);
   if (!values)

@@ -24,7 +24,7 @@ constexpr const char* kExitStatus =
     "  1  the line or the meter failed (timeout, exception, port cannot be opened)\n"
     "  2  bad usage or refused input\n"
     "  3  a difference (diff) or a read-back that does not match (write, restore)\n"
-    "  130  interrupted (Ctrl-C) before a one-shot command finished\n";
+    "  130  interrupted (Ctrl-C, SIGTERM): a one-shot command or a scan cut short\n";
 
 struct CommandHelp {
   Command command;
@@ -40,21 +40,27 @@ constexpr CommandHelp kCommandHelp[] = {
     {Command::Read, "read [NAME...]",
      "Reads flow, velocity, volume, kq, kf, dn, field-type (all without a name), one\n"
      "line each: NAME VALUE [UNIT], with the texts the window shows. A DN or field type\n"
-     "outside its table prints the raw number and exits 1.\n"},
+     "outside its table prints the raw number marked '(raw value, outside the table)'\n"
+     "(JSON: the raw value with a null text) and exits 1.\n"},
     {Command::Write, "write NAME VALUE",
      "Writes kq, kf (a decimal from 0 to 5.9999), dn (a DN of the table, 3 to 1200) or\n"
      "field-type (Type1, Type2, Type3): the write enable, the value, then a read-back.\n"
+     "A coefficient finer than 0.0001 is refused with the two nearest values it can\n"
+     "hold.\n"
      "Prints the value before and after. A refused value sends nothing and exits 2;\n"
      "a read-back that differs from what was written exits 3.\n"},
-    {Command::Snapshot, "snapshot [-o FILE]",
+    {Command::Snapshot, "snapshot [-o FILE] [--force]",
      "One JSON document with the meter's identification, its four parameters (raw\n"
      "register value and shown text), the time (UTC) and the tool's version; on\n"
      "standard output, or into FILE.\n"
-     "  -o FILE                write the snapshot into FILE\n"},
-    {Command::Diff, "diff FILE",
+     "  -o FILE                write the snapshot into FILE ('-': standard output); an\n"
+     "                         existing FILE is kept and nothing is read (exit 2)\n"
+     "  --force                replace an existing FILE\n"},
+    {Command::Diff, "diff FILE [--force]",
      "Compares the live meter with a snapshot: each parameter that differs, as\n"
      "NAME snapshot -> meter. Exits 0 when none differ, 3 when some do, 2 when FILE is\n"
-     "not a valid snapshot.\n"},
+     "not a valid snapshot or is of a meter with another serial number.\n"
+     "  --force                compare with a snapshot of another meter all the same\n"},
     {Command::Restore, "restore FILE [--dry-run] [--force]",
      "Writes the parameters of a snapshot that differ from the meter's, each\n"
      "confirmed by read-back. Refuses (exit 2, nothing written) when the meter's\n"
@@ -62,9 +68,12 @@ constexpr CommandHelp kCommandHelp[] = {
      "  --dry-run              print the plan, write nothing\n"
      "  --force                write even to a meter with another serial number\n"},
     {Command::Scan, "scan [--slaves 1-247] [--bauds LIST] [--probe-timeout MS] [--first]",
-     "Looks for meters: one identification read for each rate and address (reads\n"
-     "only). Prints 'slave baud name version serial' for each meter found. Exits 0\n"
-     "when a meter was found, 1 when none.\n"
+     "Looks for meters: one identification read for each address and rate (reads\n"
+     "only), address by address: at each address every rate in the order given,\n"
+     "then the next address, on the one open port. Prints 'slave baud name version\n"
+     "serial' for each meter as it is found; a failure later (or Ctrl-C) keeps them.\n"
+     "With --json, \"complete\" says whether every probe was made (or --first found\n"
+     "its meter). Exits 0 when a meter was found, 1 when none, 130 when interrupted.\n"
      "  --slaves LIST          addresses such as 1-30 or 3,17 (default 1-247)\n"
      "  --bauds LIST           rates such as 9600,19200 (default\n"
      "                         4800,9600,19200,57600,115200; serial only)\n"

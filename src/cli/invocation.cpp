@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/command_line_numbers.h"
+#include "device/bus_scan.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::seconds;
 
-constexpr std::array<int, 5> kDefaultScanBauds = {4800, 9600, 19200, 57600, 115200};
 constexpr microseconds kLongestTimeout = seconds(60);
 constexpr microseconds kLongestInterval = seconds(86400);
 
@@ -264,7 +264,8 @@ const std::vector<OptionRule>& option_rules() {
       {"--trace", false, Command::None, flag(&Invocation::trace)},
       {"-o", true, Command::Snapshot, set_output},
       {"--dry-run", false, Command::Restore, flag(&Invocation::dryRun)},
-      {"--force", false, Command::Restore, flag(&Invocation::force)},
+      // snapshot, diff and restore: checked with the other combinations.
+      {"--force", false, Command::None, flag(&Invocation::force)},
       {"--slaves", true, Command::Scan, set_slaves},
       {"--bauds", true, Command::Scan, set_bauds},
       {"--probe-timeout", true, Command::Scan, set_probe_timeout},
@@ -452,8 +453,7 @@ Status check_scan(Parse& parse) {
   if (parse.baudGiven) return Failure{"--baud does not apply to scan; use --bauds"};
   ScanArguments& scan = parse.invocation.scan;
   if (scan.slaves.empty()) scan.slaves = number_ranges("1-247", 1, 247).value();
-  if (scan.bauds.empty() && !parse.invocation.line.overTcp())
-    scan.bauds.assign(kDefaultScanBauds.begin(), kDefaultScanBauds.end());
+  if (scan.bauds.empty() && !parse.invocation.line.overTcp()) scan.bauds = kScanDefaultBauds;
   return success();
 }
 
@@ -464,6 +464,9 @@ Status check_combinations(Parse& parse,
     if (command != invocation.command)
       return Failure{name + " applies only to " + command_name(command)};
   if (invocation.json && invocation.poll.csv) return Failure{"--csv and --json exclude each other"};
+  if (invocation.force && invocation.command != Command::Snapshot &&
+      invocation.command != Command::Diff && invocation.command != Command::Restore)
+    return Failure{"--force applies only to snapshot, diff and restore"};
   if (auto scan = check_scan(parse); !scan) return scan;
   if (auto poll = check_poll(parse); !poll) return poll;
   if (auto line = check_line(parse); !line) return line;

@@ -64,7 +64,9 @@ nlohmann::ordered_json parameter_json(Parameter parameter, std::uint16_t raw) {
 }
 
 std::string parameter_shown(Parameter parameter, std::uint16_t raw) {
-  return parameter_text(parameter, raw).value_or(std::to_string(raw));
+  // A bare number past the table would pass for a value ("dn 77" for 77 mm).
+  return parameter_text(parameter, raw)
+      .value_or(std::to_string(raw) + " (raw value, outside the table)");
 }
 
 void print_json(ResultsOutput& out, const nlohmann::ordered_json& document) {

@@ -48,7 +48,8 @@ nlohmann::ordered_json failure_json(const Failure& failure, const std::string& c
 
 // {"raw": 5700, "text": "0.57"}; text null past a table.
 nlohmann::ordered_json parameter_json(Parameter parameter, std::uint16_t raw);
-// The window's text, or the raw number past a table.
+// The window's text, or past a table the raw number and that it is outside
+// the table: "77 (raw value, outside the table)".
 std::string parameter_shown(Parameter parameter, std::uint16_t raw);
 
 // The document, compact, on one line of the results.

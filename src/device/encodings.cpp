@@ -137,6 +137,23 @@ long long scaled_magnitude(const DecimalText& number) {
   return value;
 }
 
+// Whether scaled_magnitude() cuts off only zeros: the number is a whole
+// number of coefficient steps.
+bool scales_exactly(const DecimalText& number) {
+  std::string digits(number.wholeDigits);
+  digits.append(number.fractionDigits);
+  const std::size_t firstSignificant = digits.find_first_not_of('0');
+  if (firstSignificant == std::string::npos) return true;
+  const std::string_view significant = std::string_view(digits).substr(firstSignificant);
+  const long long shift =
+      number.exponent - static_cast<long long>(number.fractionDigits.size()) + 4;
+  if (shift >= 0) return true;
+  const long long cut = -shift;
+  if (cut >= static_cast<long long>(significant.size())) return false;
+  return significant.substr(significant.size() - static_cast<std::size_t>(cut))
+             .find_first_not_of('0') == std::string_view::npos;
+}
+
 }  // namespace
 
 float registers_to_float(std::uint16_t first, std::uint16_t second) {
@@ -200,6 +217,12 @@ Result<long long> scale_coefficient(std::string_view text) {
   if (!number) return Failure{"не число: '" + std::string(text) + "'"};
   const long long magnitude = scaled_magnitude(*number);
   return number->negative ? -magnitude : magnitude;
+}
+
+std::optional<bool> coefficient_is_exact(std::string_view text) {
+  const std::optional<DecimalText> number = parse_decimal(text);
+  if (!number) return std::nullopt;
+  return scales_exactly(*number);
 }
 
 bool coefficient_in_range(long long scaled) { return scaled >= 0 && scaled <= kCoefficientMax; }

@@ -56,6 +56,11 @@ inline constexpr long long kScaledCoefficientSaturation = 999'999'999'999'999'99
 // with "не число: '<text>'". The range is not checked here.
 Result<long long> scale_coefficient(std::string_view text);
 
+// Whether a typed coefficient is exactly a whole number of coefficient steps
+// (0.0001), so that scale_coefficient() cuts off nothing but zeros; none for
+// a text that scale_coefficient() refuses.
+std::optional<bool> coefficient_is_exact(std::string_view text);
+
 // Whether a scaled coefficient may be written: 0..kCoefficientMax inclusive.
 bool coefficient_in_range(long long scaled);
 

@@ -34,13 +34,32 @@ std::string folded(std::string_view text) {
   return result;
 }
 
+// A coefficient is refused unless its exact decimal value is a whole number
+// of steps from 0 to the maximum.
 Result<std::uint16_t> coefficient_value(std::string_view text) {
   const std::string accepted = "from 0 to " + coefficient_text(kCoefficientMax);
   const auto scaled = scale_coefficient(text);
   if (!scaled)
     return Failure{quoted(text) + " is not a number: write a decimal with a point, " + accepted};
-  if (!coefficient_in_range(scaled.value()))
-    return Failure{quoted(text) + " is out of range: " + accepted};
+  // The exact value decides, not the value cut to the register's step: a
+  // coefficient is a calibration, and -0.00001 or 5.99995 is outside the range
+  // although its cut value is not.
+  const bool exact = coefficient_is_exact(text).value_or(false);
+  const std::size_t start = text.find_first_not_of(" \t\n\r\f\v");
+  const bool typedNegative = start != std::string_view::npos && text[start] == '-';
+  const bool belowZero = scaled.value() < 0 || (typedNegative && !exact);
+  const bool aboveMax =
+      scaled.value() > kCoefficientMax || (scaled.value() == kCoefficientMax && !exact);
+  if (belowZero || aboveMax) return Failure{quoted(text) + " is out of range: " + accepted};
+  // Finer than the register holds: cut, it would silently write another
+  // calibration (0.00001 would write 0), so the two values it can hold are
+  // offered instead.
+  if (!exact) {
+    const auto lower = static_cast<std::uint16_t>(scaled.value());
+    return Failure{quoted(text) + " is finer than the register's step of " + coefficient_text(1) +
+                   ": the nearest values it can hold are " + coefficient_text(lower) + " and " +
+                   coefficient_text(static_cast<std::uint16_t>(lower + 1))};
+  }
   return static_cast<std::uint16_t>(scaled.value());
 }
 

@@ -1,6 +1,8 @@
 // The two language tables: same keys in the same order, and the look-alike
 // letters that tell keys and texts apart.
 #include <QTest>
+#include <set>
+#include <string_view>
 
 #include "language_dicts.h"
 
@@ -10,8 +12,10 @@ class TestLanguageDicts : public QObject {
   void both_tables_hold_the_same_keys_in_the_same_order() {
     const auto& en = lang_dict_en.rows();
     const auto& ru = lang_dict_ru.rows();
-    QCOMPARE(en.size(), size_t(72));
     QCOMPARE(ru.size(), en.size());
+    // Every key once: a second row of a key would never be looked up.
+    std::set<std::string_view> keys;
+    for (const auto& row : en) QVERIFY2(keys.insert(row.first).second, row.first.data());
     for (size_t i = 0; i < en.size(); ++i) QCOMPARE(ru[i].first, en[i].first);
     QCOMPARE(lang_dicts.at("en"), &lang_dict_en);
     QCOMPARE(lang_dicts.at("ru"), &lang_dict_ru);

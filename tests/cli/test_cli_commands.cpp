@@ -111,7 +111,8 @@ class TestCliCommands : public QObject {
   void json_with_trace_is_valid_json_data();
   void json_with_trace_is_valid_json();
   void snapshot_diff_and_restore();
-  void restore_refuses_another_meters_snapshot();
+  void diff_and_restore_refuse_another_meters_snapshot();
+  void snapshot_keeps_an_existing_file_unless_forced();
   void invalid_snapshot_is_refused_before_any_request();
   void poll_prints_a_row_per_sample_and_a_summary();
   void failed_samples_are_rows_and_polling_goes_on();
@@ -128,6 +129,10 @@ class TestCliCommands : public QObject {
   void raw_write_writes_one_register_and_reads_it_back();
   void programs_name_themselves_and_need_no_display_data();
   void programs_name_themselves_and_need_no_display();
+  void scan_keeps_the_meters_found_when_the_line_goes_data();
+  void scan_keeps_the_meters_found_when_the_line_goes();
+  void interrupted_scan_prints_what_it_found_data();
+  void interrupted_scan_prints_what_it_found();
   void usage_errors_are_one_line_and_a_hint_data();
   void usage_errors_are_one_line_and_a_hint();
   void help_and_version();
@@ -157,8 +162,13 @@ void TestCliCommands::read_past_a_table_prints_the_raw_number() {
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const CliRun run = run_cli(on(meter, {"read", "dn", "kq"}));
   QCOMPARE(run.exitCode, 1);
-  QCOMPARE(run.outLines(), (QStringList{"dn 77", "kq 1"}));
+  QCOMPARE(run.outLines(), (QStringList{"dn 77 (raw value, outside the table)", "kq 1"}));
   QVERIFY2(run.err.contains("dn: 77 is outside the table"), run.describe());
+  const CliRun json = run_cli(on(meter, {"--json", "read", "dn"}));
+  QCOMPARE(json.exitCode, 1);
+  const QJsonObject dn = json_of(json.out)["dn"].toObject();
+  QCOMPARE(dn["raw"].toInt(), 77);
+  QVERIFY(dn["text"].isNull());
 }
 
 void TestCliCommands::write_stores_and_reads_back_data() {
@@ -210,6 +220,12 @@ void TestCliCommands::refused_write_sends_nothing_data() {
 
   QTest::newRow("kq past the range") << QStringList{"write", "kq", "6"} << "'6' is out of range";
   QTest::newRow("kq negative") << QStringList{"write", "kq", "-0.5"} << "'-0.5' is out of range";
+  QTest::newRow("kq finer than a step")
+      << QStringList{"write", "kq", "0.00001"}
+      << "'0.00001' is finer than the register's step of 0.0001: the nearest values it can hold "
+         "are 0 and 0.0001";
+  QTest::newRow("kf just past the largest")
+      << QStringList{"write", "kf", "5.99995"} << "'5.99995' is out of range";
   QTest::newRow("kq not a number") << QStringList{"write", "kq", "0,57"} << "write kq:";
   QTest::newRow("dn not in the table") << QStringList{"write", "dn", "99"} << "DN '99'";
   QTest::newRow("unknown field type")
@@ -368,7 +384,7 @@ void TestCliCommands::snapshot_diff_and_restore() {
   QCOMPARE(run_cli(on(meter, {"diff", file})).exitCode, 0);
 }
 
-void TestCliCommands::restore_refuses_another_meters_snapshot() {
+void TestCliCommands::diff_and_restore_refuse_another_meters_snapshot() {
   SimMeterProcess meter({"--set", "53=1234"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   QTemporaryDir directory;
@@ -385,6 +401,17 @@ void TestCliCommands::restore_refuses_another_meters_snapshot() {
   QVERIFY(write_file(file, QJsonDocument(document).toJson()));
 
   meter.clearRequests();
+  const CliRun notCompared = run_cli(on(meter, {"diff", file}));
+  QCOMPARE(notCompared.exitCode, 2);
+  QCOMPARE(notCompared.out, QString());
+  QVERIFY2(notCompared.err.contains("serial number 999, this meter's is 1234; nothing compared"),
+           notCompared.describe());
+  QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=53 count=1"});
+  const CliRun compared = run_cli(on(meter, {"diff", file, "--force"}));
+  QCOMPARE(compared.exitCode, 3);
+  QCOMPARE(compared.outLines(), QStringList{"kf 2 -> 1"});
+
+  meter.clearRequests();
   const CliRun refused = run_cli(on(meter, {"restore", file}));
   QCOMPARE(refused.exitCode, 2);
   QVERIFY2(refused.err.contains("serial number 999, this meter's is 1234"), refused.describe());
@@ -393,6 +420,37 @@ void TestCliCommands::restore_refuses_another_meters_snapshot() {
   const CliRun forced = run_cli(on(meter, {"restore", file, "--force"}));
   QVERIFY2(forced.exitCode == 0, forced.describe());
   QCOMPARE(forced.outLines(), QStringList{"kf 1 -> 2"});
+}
+
+// An existing file is a record that is kept: refused before any request,
+// replaced only with --force; "-" is standard output, never a file.
+void TestCliCommands::snapshot_keeps_an_existing_file_unless_forced() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString file = directory.filePath("as-found.json");
+  QVERIFY(write_file(file, "as found\n"));
+
+  const CliRun kept = run_cli(on(meter, {"snapshot", "-o", file}));
+  QCOMPARE(kept.exitCode, 2);
+  QCOMPARE(kept.errLines(), QStringList{"flowtool-cli: snapshot: " + file +
+                                        " exists; it is kept (--force replaces it)"});
+  QCOMPARE(meter.requests(), QStringList{});
+  QFile record(file);
+  QVERIFY(record.open(QIODevice::ReadOnly));
+  QCOMPARE(record.readAll(), QByteArray("as found\n"));
+  record.close();
+
+  const CliRun forced = run_cli(on(meter, {"snapshot", "-o", file, "--force"}));
+  QVERIFY2(forced.exitCode == 0, forced.describe());
+  QVERIFY(record.open(QIODevice::ReadOnly));
+  QCOMPARE(json_of(QString::fromUtf8(record.readAll()))["meter"].toObject()["serialNumber"].toInt(),
+           1234);
+
+  const CliRun dash = run_cli(on(meter, {"snapshot", "-o", "-"}), directory.path());
+  QVERIFY2(dash.exitCode == 0, dash.describe());
+  QCOMPARE(json_of(dash.out)["meter"].toObject()["serialNumber"].toInt(), 1234);
+  QVERIFY(!QFile::exists(directory.filePath("-")));
 }
 
 void TestCliCommands::invalid_snapshot_is_refused_before_any_request() {
@@ -785,6 +843,64 @@ void TestCliCommands::programs_name_themselves_and_need_no_display() {
   const auto options = QRegularExpression::DotMatchesEverythingOption;
   QVERIFY2(QRegularExpression(out, options).match(printed).hasMatch(), described.constData());
   QVERIFY2(QRegularExpression(err, options).match(errors).hasMatch(), described.constData());
+}
+
+// The meter hangs up at the probe after the one that found it.
+void TestCliCommands::scan_keeps_the_meters_found_when_the_line_goes_data() {
+  QTest::addColumn<bool>("json");
+  QTest::newRow("text") << false;
+  QTest::newRow("json") << true;
+}
+
+void TestCliCommands::scan_keeps_the_meters_found_when_the_line_goes() {
+  QFETCH(bool, json);
+  SimMeterProcess meter({"--slave", "3", "--hangup", "2"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList scan = {"scan", "--slaves", "3", "--bauds", "19200,9600"};
+  const CliRun run = run_cli(on(meter, json ? QStringList{"--json"} + scan : scan));
+  QVERIFY2(run.exitCode == 0, run.describe());
+  QVERIFY2(run.err.contains("scan: stopped early; 1 meter found"), run.describe());
+  if (json) {
+    const QJsonObject document = json_of(run.out);
+    QCOMPARE(document["meters"].toArray().size(), 1);
+    QCOMPARE(document["meters"].toArray()[0].toObject()["slave"].toInt(), 3);
+    QCOMPARE(document["complete"], QJsonValue(false));
+  } else {
+    QCOMPARE(run.outLines(), QStringList{"3 19200 Virdal-K 01.06.02 1234"});
+  }
+}
+
+void TestCliCommands::interrupted_scan_prints_what_it_found_data() {
+  QTest::addColumn<bool>("json");
+  QTest::addColumn<int>("signal");
+  QTest::newRow("text, Ctrl-C") << false << SIGINT;
+  QTest::newRow("json, SIGTERM") << true << SIGTERM;
+}
+
+// Stopped once the probe after the meter found has gone out.
+void TestCliCommands::interrupted_scan_prints_what_it_found() {
+  QFETCH(bool, json);
+  QFETCH(int, signal);
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList scan = {"scan", "--bauds", "19200", "--probe-timeout", "200"};
+  LiveCli cli(on(meter, json ? QStringList{"--json"} + scan : scan));
+  QTRY_VERIFY_WITH_TIMEOUT(meter.requests().contains("slave=2 function=3 address=51 count=1"),
+                           20000);
+  ::kill(static_cast<pid_t>(cli.process.processId()), signal);
+  QVERIFY(cli.process.waitForFinished(10000));
+  QCOMPARE(cli.process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(cli.process.exitCode(), 130);
+  const QString out = QString::fromUtf8(cli.process.readAllStandardOutput());
+  const QString err = QString::fromUtf8(cli.process.readAllStandardError());
+  QVERIFY2(err.contains("scan: interrupted; 1 meter found"), qPrintable(err));
+  if (json) {
+    const QJsonObject document = json_of(out);
+    QCOMPARE(document["meters"].toArray().size(), 1);
+    QCOMPARE(document["complete"], QJsonValue(false));
+  } else {
+    QCOMPARE(out, "1 19200 Virdal-K 01.06.02 1234\n");
+  }
 }
 
 void TestCliCommands::usage_errors_are_one_line_and_a_hint_data() {

@@ -86,6 +86,8 @@ void TestCliGrammar::command_arguments() {
 
   QCOMPARE(parsed("--port p snapshot -o s.json").outputFile, std::string("s.json"));
   QCOMPARE(parsed("--port p diff s.json").snapshotFile, std::string("s.json"));
+  QVERIFY(parsed("--port p --force snapshot -o s.json").force);
+  QVERIFY(parsed("--port p diff s.json --force").force);
   const Invocation restore = parsed("restore s.json --dry-run --force --port p");
   QVERIFY(restore.dryRun && restore.force);
   QCOMPARE(restore.snapshotFile, std::string("s.json"));
@@ -248,6 +250,8 @@ void TestCliGrammar::usage_errors_data() {
                                 << "diff needs a snapshot file";
   QTest::newRow("option of another command") << "--port p read --first"
                                              << "--first applies only to scan";
+  QTest::newRow("force on a read") << "--port p read --force"
+                                   << "--force applies only to snapshot, diff and restore";
   QTest::newRow("scan slaves") << "--port p scan --slaves 0-10"
                                << "--slaves: '0-10' is not";
   QTest::newRow("scan backwards") << "--port p scan --slaves 30-1"

@@ -109,6 +109,7 @@ void TestCliLineVariants::scan_first_stops_at_the_first_meter() {
   QCOMPARE(QJsonDocument(document["meters"].toArray()).toJson(QJsonDocument::Compact),
            QByteArray(R"([{"baud":19200,"name":"Virdal-K","serialNumber":1234,"slave":3,)"
                       R"("version":"01.06.02","versionNumber":10602}])"));
+  QCOMPARE(document["complete"], QJsonValue(true));
   QCOMPARE(meter.requests().last(), "slave=3 function=3 address=53 count=1");
 }
 

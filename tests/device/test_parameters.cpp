@@ -30,6 +30,21 @@ void TestParameters::typed_value_data() {
       << Parameter::Kq << "6" << -1 << "'6' is out of range: from 0 to 5.9999";
   QTest::newRow("kq below zero") << Parameter::Kq << "-0.0001" << -1
                                  << "'-0.0001' is out of range: from 0 to 5.9999";
+  QTest::newRow("kq trailing zeros are exact") << Parameter::Kq << "0.570000" << 5700 << "";
+  QTest::newRow("kq exponent exact") << Parameter::Kq << "5.7e-1" << 5700 << "";
+  QTest::newRow("kq minus zero") << Parameter::Kq << "-0.0000" << 0 << "";
+  QTest::newRow("kq finer than a step")
+      << Parameter::Kq << "0.00001" << -1
+      << "'0.00001' is finer than the register's step of 0.0001: the nearest values it can hold "
+         "are 0 and 0.0001";
+  QTest::newRow("kf finer in exponent form")
+      << Parameter::Kf << "1.00005e0" << -1
+      << "'1.00005e0' is finer than the register's step of 0.0001: the nearest values it can "
+         "hold are 1 and 1.0001";
+  QTest::newRow("kq a hair below zero")
+      << Parameter::Kq << "-0.00001" << -1 << "'-0.00001' is out of range: from 0 to 5.9999";
+  QTest::newRow("kf a hair past the largest")
+      << Parameter::Kf << "5.99995" << -1 << "'5.99995' is out of range: from 0 to 5.9999";
   QTest::newRow("kq decimal comma")
       << Parameter::Kq << "0,57" << -1
       << "'0,57' is not a number: write a decimal with a point, from 0 to 5.9999";

@@ -49,7 +49,9 @@ std::string without_leading_zeros(const std::string& digits) {
 
 // The exact value of an accepted text times 10000, cut toward zero, with the
 // same saturation as the product for results of more than 18 digits.
-long long expected_scaled(std::string_view text) {
+// `exact` tells whether only zeros were cut, `belowZero` whether the exact
+// value is less than zero.
+long long expected_scaled(std::string_view text, bool* exact, bool* belowZero) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && is_blank(text[begin])) ++begin;
@@ -82,6 +84,14 @@ long long expected_scaled(std::string_view text) {
   // value * 10000 = digits * 10^shift
   const std::string digits = without_leading_zeros(std::string(whole) + std::string(fraction));
   const long long shift = exponent - static_cast<long long>(fraction.size()) + 4;
+  *belowZero = negative && !digits.empty();
+  *exact = true;
+  if (!digits.empty() && shift < 0) {
+    const std::string cut = -shift < static_cast<long long>(digits.size())
+                                ? digits.substr(digits.size() - static_cast<std::size_t>(-shift))
+                                : digits;
+    *exact = cut.find_first_not_of('0') == std::string::npos;
+  }
   std::string integer;
   if (digits.empty()) {
     integer = "";
@@ -122,8 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size <= kLongestMatchedText && scaled.ok() != matches_grammar(text))
     fail(scaled ? "accepted outside the grammar" : "refused within the grammar", text);
 
+  bool exact = false;
+  bool belowZero = false;
   if (scaled) {
-    const long long expected = expected_scaled(text);
+    const long long expected = expected_scaled(text, &exact, &belowZero);
     if (scaled.value() != expected)
       fail("scaled to " + std::to_string(scaled.value()) + ", exactly " + std::to_string(expected),
            text);
@@ -134,11 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("accepted a character outside the grammar", text);
   }
 
-  // What the window and the command line would write for the text: a value in
-  // range whose text, read back from the meter and written again, is unchanged.
+  // What the command line would write for the text: only a value whose exact
+  // decimal is a whole number of steps within the range, and whose text, read
+  // back from the meter and written again, is unchanged.
   const auto value = parameter_value(Parameter::Kq, text);
-  if (value.ok() != (scaled && coefficient_in_range(scaled.value())))
-    fail("parameter rules disagree with the scaling and the range", text);
+  if (value.ok() != (scaled && exact && !belowZero && coefficient_in_range(scaled.value())))
+    fail("parameter rules disagree with the scaling, the step and the range", text);
+  if (scaled && exact != coefficient_is_exact(text).value_or(false))
+    fail("exactness disagrees with the digit string", text);
   if (value) check_round_trip(value.value());
 
   if (size >= 2) check_round_trip(static_cast<std::uint16_t>(data[0] << 8 | data[1]));

@@ -36,6 +36,8 @@ Status connect_port(ProgramState& state, QWidget* window, const std::string& por
                     const Event& event) {
   if (auto opened = state.link.connect(line_settings(state.settings, event, port)); !opened)
     return opened;
+  ++state.connectionNumber;
+  state.connectedPort = QString::fromStdString(port);
   set_element_text(window, kStatusBar2, QString::fromStdString(port + " " + l()["connect"]));
   console_items({port, "connection succeeded"});
   set_element_text(window, kConnectButton, "Disconnect");

@@ -115,6 +115,12 @@ BarFailure field_type_not_in_list(const QString& typed) {
           filled("refused field type whole", typed, names.join(", "))};
 }
 
+BarFailure register_value_not_in_table(const char* name, int address, int value) {
+  const QString shown = l_text(name);
+  return {filled("failure value not in table", shown, number(address), number(value)),
+          filled("failure value not in table whole", shown, number(address), number(value))};
+}
+
 BarFailure connection_failure(const LineSettingsInput& input, const std::string& libraryText) {
   const QString library = QString::fromStdString(libraryText);
   // The line settings are checked in this order (baud rate, port, framing)

@@ -37,6 +37,9 @@ BarFailure coefficient_out_of_range(const char* name, const QString& typed);
 // A DN text or a field type that is not in its table.
 BarFailure dn_not_in_table(const QString& typed);
 BarFailure field_type_not_in_list(const QString& typed);
+// A register value read from the meter that the parameter's table does not
+// hold (`name` the language key of the parameter's row label).
+BarFailure register_value_not_in_table(const char* name, int address, int value);
 
 // A connection attempt that was refused or failed, as the library reported it
 // (`libraryText`), told apart by what the window delivered.

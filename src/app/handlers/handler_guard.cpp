@@ -21,23 +21,26 @@ bool guard_passes(Program& program, GuardReport report) {
   return false;
 }
 
-std::optional<std::uint16_t> read_parameter(Program& program, const Event& event,
-                                            Parameter parameter) {
+std::optional<ParameterReading> read_parameter(Program& program, const Event& event,
+                                               Parameter parameter,
+                                               std::initializer_list<const char*> fields) {
   auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return std::nullopt;
   const auto value = meter->readParameter(parameter);
   if (!value) {
     console_error(value.failure().text);
-    show_request_failure(program, *meter, value.failure());
+    fields_read_failed(program, fields, show_request_failure(program, *meter, value.failure()));
     return std::nullopt;
   }
   request_succeeded(program);
-  return value.value();
+  return ParameterReading{value.value(), meter->slave()};
 }
 
-void show_request_failure(Program& program, const Meter& meter, const Failure& failure) {
-  show_failure(program, request_failure(failure, meter.slave(),
-                                        program.state().link.port().settings().baudRate));
+QString show_request_failure(Program& program, const Meter& meter, const Failure& failure) {
+  const BarFailure shown =
+      request_failure(failure, meter.slave(), program.state().link.port().settings().baudRate);
+  show_failure(program, shown);
+  return shown.text;
 }
 
 std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardReport report) {

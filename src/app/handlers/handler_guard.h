@@ -3,6 +3,7 @@
 // report, and the requests to the slave that the event's address box shows.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 #include "app/program.h"
@@ -19,14 +20,20 @@ std::optional<Meter> guarded_meter(Program& program, const Event& event, GuardRe
 
 // The start of a parameter read: the guard (which shows the disconnect text
 // when it fails), the request, and the line "Ошибка: <text>" for a failed
-// one, also shown on status bar 1. The value when it came; the caller writes
-// its raw-value line.
-std::optional<std::uint16_t> read_parameter(Program& program, const Event& event,
-                                            Parameter parameter);
+// one, also shown on status bar 1, which makes `fields` stale. The value when
+// it came, with the slave it came from; the caller writes its raw-value line
+// and marks its fields read.
+struct ParameterReading {
+  std::uint16_t value;
+  int slave;
+};
+std::optional<ParameterReading> read_parameter(Program& program, const Event& event,
+                                               Parameter parameter,
+                                               std::initializer_list<const char*> fields);
 
 // A request to the meter failed: status bar 1 shows it (the console line is
-// the caller's).
-void show_request_failure(Program& program, const Meter& meter, const Failure& failure);
+// the caller's). Returns the bar's short text.
+QString show_request_failure(Program& program, const Meter& meter, const Failure& failure);
 
 // The guard alone, for Read All which sends nothing itself.
 bool guard_passes(Program& program, GuardReport report);

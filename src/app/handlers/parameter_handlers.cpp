@@ -5,6 +5,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/field_freshness.h"
 #include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
@@ -32,6 +33,14 @@ struct Coefficient {
 constexpr Coefficient kKq{"Kq", key::kKqField, Parameter::Kq, "Write Kq", true};
 constexpr Coefficient kKf{"Kf", key::kKfField, Parameter::Kf, "Write Kf", false};
 
+// A register value that its table does not hold: status bar 1 names the
+// register and the value, and the fields are stale.
+void value_not_in_table(Program& program, const BarFailure& failure,
+                        std::initializer_list<const char*> fields) {
+  show_failure(program, failure);
+  fields_read_failed(program, fields, failure.text);
+}
+
 void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
     console_line("error number");
@@ -46,10 +55,11 @@ void confirm_write(Program& program, const char* text) {
 }
 
 void read_coefficient(Program& program, const Event& event, const Coefficient& c) {
-  const auto value = read_parameter(program, event, c.parameter);
-  if (!value) return;
-  console_line(raw_value_line({*value}));
-  set_element_text(main_window(program), c.field, qtext(coefficient_text(*value)));
+  const auto read = read_parameter(program, event, c.parameter, {c.field});
+  if (!read) return;
+  console_line(raw_value_line({read->value}));
+  set_element_text(main_window(program), c.field, qtext(coefficient_text(read->value)));
+  fields_read(program, {c.field}, read->slave);
 }
 
 void write_coefficient(Program& program, const Event& event, const Coefficient& c) {
@@ -72,7 +82,8 @@ void write_coefficient(Program& program, const Event& event, const Coefficient& 
       meter->writeParameter(c.parameter, static_cast<std::uint16_t>(scaled.value()));
   if (!written) {
     report_write_failure(c, written.failure());
-    return show_request_failure(program, *meter, written.failure());
+    show_request_failure(program, *meter, written.failure());
+    return;
   }
   confirm_write(program, c.written);
 }
@@ -85,12 +96,18 @@ void on_read_kf(Program& program, const Event& event) { read_coefficient(program
 void on_write_kf(Program& program, const Event& event) { write_coefficient(program, event, kKf); }
 
 void on_read_dn(Program& program, const Event& event) {
-  const auto value = read_parameter(program, event, Parameter::Dn);
-  if (!value) return;
-  console_line(raw_value_line({*value}));
-  const auto text = dn_text(*value);
-  if (!text) return console_error("DN с номером " + std::to_string(*value) + " нет в таблице");
+  const auto read = read_parameter(program, event, Parameter::Dn, {key::kDnBox});
+  if (!read) return;
+  console_line(raw_value_line({read->value}));
+  const auto text = dn_text(read->value);
+  if (!text) {
+    console_error("DN с номером " + std::to_string(read->value) + " нет в таблице");
+    // The box keeps its text, which is not the meter's value.
+    return value_not_in_table(
+        program, register_value_not_in_table("DN Type", reg::kDn, read->value), {key::kDnBox});
+  }
   set_element_text(main_window(program), key::kDnBox, qtext(*text));
+  fields_read(program, {key::kDnBox}, read->slave);
 }
 
 void on_write_dn(Program& program, const Event& event) {
@@ -107,21 +124,28 @@ void on_write_dn(Program& program, const Event& event) {
   const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
   if (!written) {
     console_error(written.failure().text);
-    return show_request_failure(program, *meter, written.failure());
+    show_request_failure(program, *meter, written.failure());
+    return;
   }
   confirm_write(program, "Write DN");
 }
 
 void on_read_field_type(Program& program, const Event& event) {
-  const auto value = read_parameter(program, event, Parameter::FieldType);
-  if (!value) return;
-  // A value past the table is passed over without a word.
-  const auto row = field_type_row(*value);
-  if (!row) return;
-  console_line(raw_value_line({*value}));
+  const auto read = read_parameter(program, event, Parameter::FieldType,
+                                   {key::kFieldTypeBox, key::kFieldTypeFrequency});
+  if (!read) return;
+  // A value past the table writes no console line; the box keeps its text,
+  // which is not the meter's value.
+  const auto row = field_type_row(read->value);
+  if (!row)
+    return value_not_in_table(
+        program, register_value_not_in_table("Field Type", reg::kFieldType, read->value),
+        {key::kFieldTypeBox, key::kFieldTypeFrequency});
+  console_line(raw_value_line({read->value}));
   QWidget* window = main_window(program);
   set_element_text(window, key::kFieldTypeBox, qtext(row->name));
   set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));
+  fields_read(program, {key::kFieldTypeBox, key::kFieldTypeFrequency}, read->slave);
 }
 
 void on_write_field_type(Program& program, const Event& event) {
@@ -141,7 +165,8 @@ void on_write_field_type(Program& program, const Event& event) {
       meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(*position));
   if (!written) {
     console_error(written.failure().text);
-    return show_request_failure(program, *meter, written.failure());
+    show_request_failure(program, *meter, written.failure());
+    return;
   }
   request_succeeded(program);
   console_items({"Write Field Type:", row.name, row.frequency});

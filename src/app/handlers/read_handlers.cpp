@@ -2,6 +2,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/field_freshness.h"
 #include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
@@ -10,13 +11,18 @@
 
 namespace {
 
+using element_key::kNameText;
+using element_key::kSerialText;
+using element_key::kVersionText;
+
 // The identification read reports to the Modbus layer's logger, not as an
 // "Ошибка: " line; a failed request shows on status bar 1 too.
 void log_identification_failure(const Failure& failure) { ModbusLogger::get().info(failure.text); }
 
-void identification_request_failed(Program& program, const Meter& meter, const Failure& failure) {
+void identification_request_failed(Program& program, const Meter& meter, const Failure& failure,
+                                   std::initializer_list<const char*> fields) {
   log_identification_failure(failure);
-  show_request_failure(program, meter, failure);
+  fields_read_failed(program, fields, show_request_failure(program, meter, failure));
 }
 
 // One measurement: the number line, then the field with its fixed number of
@@ -26,11 +32,13 @@ void show_measurement(Program& program, const Meter& meter, const Result<Number>
                       const char* field, int decimals) {
   if (!value) {
     console_error(value.failure().text);
-    return show_request_failure(program, meter, value.failure());
+    fields_read_failed(program, {field}, show_request_failure(program, meter, value.failure()));
+    return;
   }
   request_succeeded(program);
   console_line(number_line(value.value()));
   set_element_text(main_window(program), field, qtext(fixed_point(value.value(), decimals)));
+  fields_read(program, {field}, meter.slave());
 }
 
 }  // namespace
@@ -41,19 +49,28 @@ void on_read_version(Program& program, const Event& event) {
   QWidget* window = main_window(program);
 
   const auto version = meter->readVersionNumber();
-  if (!version) return identification_request_failed(program, *meter, version.failure());
+  if (!version)
+    return identification_request_failed(program, *meter, version.failure(),
+                                         {kNameText, kVersionText, kSerialText});
   console_line(raw_value_line({version.value()}));
   const auto versionText = safe_split_two_byte_int(version.value());
-  if (!versionText) return log_identification_failure(versionText.failure());
+  if (!versionText) {
+    log_identification_failure(versionText.failure());
+    return fields_read_failed(program, {kNameText, kVersionText, kSerialText},
+                              qtext(versionText.failure().text));
+  }
   console_line(versionText.value());
-  set_element_text(window, element_key::kNameText, qtext(software_name(version.value())));
-  set_element_text(window, element_key::kVersionText, qtext(versionText.value()));
+  set_element_text(window, kNameText, qtext(software_name(version.value())));
+  set_element_text(window, kVersionText, qtext(versionText.value()));
+  fields_read(program, {kNameText, kVersionText}, meter->slave());
 
   const auto serial = meter->readSerialNumber();
-  if (!serial) return identification_request_failed(program, *meter, serial.failure());
+  if (!serial)
+    return identification_request_failed(program, *meter, serial.failure(), {kSerialText});
   request_succeeded(program);
   console_line(raw_value_line({serial.value()}));
-  set_element_text(window, element_key::kSerialText, QString::number(serial.value()));
+  set_element_text(window, kSerialText, QString::number(serial.value()));
+  fields_read(program, {kSerialText}, meter->slave());
 }
 
 void on_read_flow(Program& program, const Event& event) {
