@@ -102,6 +102,13 @@ const LanguageTable lang_dict_en({
     {"failure value not in table whole",
      "%1 not shown: register %2 holds %3, a value the table does not hold; the box keeps its "
      "earlier text"},
+    // The log view's save button and its file chooser.
+    {"log save", "Save..."},
+    {"log save title", "Save the log"},
+    {"log save filter", "Text files (*.txt);;All files (*)"},
+    {"log saved", "Log saved: %1"},
+    {"log save failed", "The log was not saved"},
+    {"log save failed whole", "The log was not saved to %1: %2"},
 });
 
 const LanguageTable lang_dict_ru({
@@ -197,6 +204,13 @@ const LanguageTable lang_dict_ru({
     {"failure value not in table whole",
      "%1 не показан: регистр %2 содержит %3, такого значения нет в таблице; поле сохраняет "
      "прежний текст"},
+    // Кнопка сохранения журнала и выбор файла.
+    {"log save", "Сохранить..."},
+    {"log save title", "Сохранить журнал"},
+    {"log save filter", "Текстовые файлы (*.txt);;Все файлы (*)"},
+    {"log saved", "Журнал сохранён: %1"},
+    {"log save failed", "Журнал не сохранён"},
+    {"log save failed whole", "Журнал не сохранён в %1: %2"},
 });
 
 const std::map<std::string, const LanguageTable*> lang_dicts = {

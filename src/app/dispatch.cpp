@@ -22,11 +22,12 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 19> kChain = {{
+const std::array<Alternative, 20> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
     {Match::Equals, key::kClear, on_clear},
+    {Match::Equals, key::kLogSaveButton, on_log_save},
     {Match::Equals, key::kUpdateButton, on_update},
     {Match::Equals, key::kConnectButton, on_connect},
     {Match::Equals, key::kVersionButton, on_read_version},

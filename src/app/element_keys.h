@@ -68,6 +68,7 @@ inline constexpr char kExitEntry[] = "_exit_";
 
 // Log view window.
 inline constexpr char kOutputArea[] = "-OUTPUT-";
+inline constexpr char kLogSaveButton[] = "-LOGSAVE-";
 
 // Dialogs. The Settings dialog also has a port, a baud and an address box
 // under the main window's keys.

@@ -88,11 +88,18 @@ class LogViewWindow : public QWidget {
     area_ = new OutputArea(maxLines);
     column->addWidget(area_, 1);
     auto* buttons = new QHBoxLayout;
-    for (const char* text : {element_key::kClose, element_key::kClear}) {
+    // Close and Clear show their fixed texts; the save button's comes from
+    // the language table.
+    const std::array<std::pair<const char*, QString>, 3> named = {{
+        {element_key::kClose, element_key::kClose},
+        {element_key::kClear, element_key::kClear},
+        {element_key::kLogSaveButton, l_text("log save")},
+    }};
+    for (const auto& [key, text] : named) {
       auto* button = new QPushButton(text);
-      button->setObjectName(text);
+      button->setObjectName(key);
       button->setAutoDefault(false);
-      const QString name = text;
+      const QString name = key;
       connect(button, &QPushButton::clicked, this, [this, name] { queue_.post(this, name); });
       buttons->addWidget(button);
     }
@@ -125,6 +132,15 @@ void place_beside(QWidget* window, const QWidget* beside) {
   if (!window || !beside) return;
   const QRect frame = beside->frameGeometry();
   window->move(frame.x() + frame.width(), frame.y());
+}
+
+QStringList log_view_lines(QWidget* window) {
+  auto* area = window ? window->findChild<QPlainTextEdit*>(element_key::kOutputArea) : nullptr;
+  if (!area || area->document()->isEmpty()) return {};
+  // Lines are joined into paragraphs by line separators (see OutputArea).
+  QString text = area->document()->toRawText();
+  text.replace(QChar::LineSeparator, '\n').replace(QChar::ParagraphSeparator, '\n');
+  return text.split('\n');
 }
 
 void show_pending_output() {

@@ -1,6 +1,8 @@
 #pragma once
 // The log view window beside the main window, showing the console log.
 
+#include <QStringList>
+
 #include "app/event_queue.h"
 
 class QWidget;
@@ -22,6 +24,9 @@ QWidget* logview_window(EventQueue& queue, int maxLines = kLogViewMaxLines);
 // Moves `window` so that its left edge is at the right edge of `beside` and
 // the top edges are level (frames included).
 void place_beside(QWidget* window, const QWidget* beside);
+
+// The lines the log view window holds, as they appeared on standard output.
+QStringList log_view_lines(QWidget* window);
 
 // Hands every line written to standard output so far to the log view window
 // now, instead of on a later pass of the loop.
