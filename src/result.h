@@ -8,11 +8,18 @@
 #include <variant>
 
 enum class FailureKind {
-  Other,      // input refused, a port that cannot be opened, anything else
+  Other,      // input refused, anything not named below
   Timeout,    // no (complete) answer within the response timeout
   Crc,        // an answer whose frame check failed
   Exception,  // the meter answered with a Modbus exception
   PortGone,   // the line itself is gone: hung up, unplugged, closed underneath
+  // Why a serial port was not connected:
+  BaudRateRefused,   // a baud rate the line cannot take
+  FramingRefused,    // stop bits, data bits, parity or flow control the line cannot take
+  NoPort,            // no port chosen
+  PortInUse,         // another program holds the port
+  PermissionDenied,  // the user may not open the port
+  OpenFailed,        // the port did not open for another reason
 };
 
 struct Failure {

@@ -11,7 +11,7 @@ std::string failure_cause(const Failure& failure, const std::string& timeoutText
       return "the answer failed its CRC check (" + failure.text + ")";
     case FailureKind::PortGone:
       return lineName + " is gone: the other end hung up or the adapter was unplugged";
-    case FailureKind::Other:
+    default:
       break;
   }
   return failure.text;
@@ -27,7 +27,7 @@ const char* failure_kind_name(FailureKind kind) {
       return "exception";
     case FailureKind::PortGone:
       return "port-gone";
-    case FailureKind::Other:
+    default:
       break;
   }
   return "other";

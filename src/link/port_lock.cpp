@@ -42,6 +42,12 @@ std::string lock_file_id(const struct stat& info) {
   return id;
 }
 
+// Another program holds the port: named by its process id where the
+// system tells it.
+Failure in_use(const std::string& path) {
+  return Failure{port_in_use_text(path, lock_holder(path)), 0, FailureKind::PortInUse};
+}
+
 }  // namespace
 
 PortLock::~PortLock() { release(); }
@@ -52,14 +58,17 @@ Status PortLock::acquire(const std::string& path) {
   if (fd < 0) {
     const int error = errno;
     // EBUSY: a program holds the terminal in exclusive mode.
-    if (error == EBUSY) return Failure{port_in_use_text(path, lock_holder(path))};
-    return Failure{open_failure_text(path, error, device_access(path))};
+    if (error == EBUSY) return in_use(path);
+    const bool refused = error == EACCES || error == EPERM;
+    return Failure{open_failure_text(path, error, device_access(path)), 0,
+                   refused ? FailureKind::PermissionDenied : FailureKind::OpenFailed};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK) return Failure{port_in_use_text(path, lock_holder(path))};
-    return Failure{"could not lock port " + path + ": " + system_text(error)};
+    if (error == EWOULDBLOCK) return in_use(path);
+    return Failure{"could not lock port " + path + ": " + system_text(error), 0,
+                   FailureKind::OpenFailed};
   }
   fd_ = fd;
   return success();

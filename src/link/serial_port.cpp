@@ -47,6 +47,19 @@ Result<bool> flow_control_switch(std::string_view text) {
   return Failure{"invalid software flow control switch: " + quoted(text)};
 }
 
+Failure no_port_chosen() { return Failure{"no port chosen", 0, FailureKind::NoPort}; }
+
+Failure framing_refused(Failure failure) {
+  failure.kind = FailureKind::FramingRefused;
+  return failure;
+}
+
+// A failure of the open itself, after the port was claimed.
+Failure open_failed(Failure failure) {
+  failure.kind = FailureKind::OpenFailed;
+  return failure;
+}
+
 // The terminal's speed constant for each of kLineRates.
 speed_t terminal_speed(int baud) {
   switch (baud) {
@@ -112,9 +125,11 @@ int set_software_flow_control(int fd) {
 
 Result<int> check_baud_rate(std::string_view text) {
   const auto number = whole_number(text);
-  if (!number) return Failure{"invalid baud rate: " + quoted(text)};
+  if (!number)
+    return Failure{"invalid baud rate: " + quoted(text), 0, FailureKind::BaudRateRefused};
   if (std::find(kLineRates.begin(), kLineRates.end(), *number) == kLineRates.end())
-    return Failure{"baud rate not supported by the line: " + std::to_string(*number)};
+    return Failure{"baud rate not supported by the line: " + std::to_string(*number), 0,
+                   FailureKind::BaudRateRefused};
   return static_cast<int>(*number);
 }
 
@@ -124,18 +139,18 @@ Result<LineSettings> check_line_settings(const LineSettingsInput& input) {
   if (!baud) return baud.failure();
   settings.baudRate = baud.value();
   settings.port = input.port;
-  if (trim_blanks(settings.port).empty()) return Failure{"no port chosen"};
+  if (trim_blanks(settings.port).empty()) return no_port_chosen();
   const auto stop = number_in(input.stopbits, 1, 2, "stop bits");
-  if (!stop) return stop.failure();
+  if (!stop) return framing_refused(stop.failure());
   settings.stopBits = stop.value();
   const auto data = number_in(input.bytesize, 5, 8, "data bits");
-  if (!data) return data.failure();
+  if (!data) return framing_refused(data.failure());
   settings.dataBits = data.value();
   const auto parity = parity_letter(input.parity);
-  if (!parity) return parity.failure();
+  if (!parity) return framing_refused(parity.failure());
   settings.parity = parity.value();
   const auto flow = flow_control_switch(input.xonxoff);
-  if (!flow) return flow.failure();
+  if (!flow) return framing_refused(flow.failure());
   settings.xonxoff = flow.value();
   return settings;
 }
@@ -152,7 +167,7 @@ Status SerialPort::configure(const LineSettingsInput& input) {
 
 Status SerialPort::open() {
   if (isOpen()) return Failure{"the port is already open"};
-  if (settings_.port.empty()) return Failure{"no port chosen"};
+  if (settings_.port.empty()) return no_port_chosen();
   const LineSettings& s = settings_;
   if (auto claimed = lock_.acquire(s.port); !claimed) return claimed;
   modbus_t* ctx = nullptr;
@@ -162,13 +177,13 @@ Status SerialPort::open() {
   });
   if (created.failed()) {
     lock_.release();
-    return modbus_failure(created.error);
+    return open_failed(modbus_failure(created.error));
   }
   const auto connected = modbus_call([&] { return modbus_connect(ctx); });
   if (connected.failed()) {
     modbus_free(ctx);
     lock_.release();
-    Failure failure = modbus_failure(connected.error);
+    Failure failure = open_failed(modbus_failure(connected.error));
     failure.text = "could not open port " + s.port + ": " + failure.text;
     return failure;
   }
@@ -179,7 +194,7 @@ Status SerialPort::open() {
       modbus_close(ctx);
       modbus_free(ctx);
       lock_.release();
-      return modbus_failure(flow.error);
+      return open_failed(modbus_failure(flow.error));
     }
   }
   lock_.setExclusive();
@@ -190,7 +205,9 @@ Status SerialPort::open() {
 Status SerialPort::setBaudRate(int baud) {
   if (!ctx_) return Failure{"the port is not open"};
   const speed_t speed = terminal_speed(baud);
-  if (speed == B0) return Failure{"baud rate not supported by the line: " + std::to_string(baud)};
+  if (speed == B0)
+    return Failure{"baud rate not supported by the line: " + std::to_string(baud), 0,
+                   FailureKind::BaudRateRefused};
   const int fd = modbus_get_socket(ctx_);
   // Whatever is still on its way in was framed at the old rate: it is
   // thrown away with the change, before the first request at the new one.

@@ -118,65 +118,77 @@ void TestLineSettings::refused_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("failure");
+  QTest::addColumn<FailureKind>("reason");
 
   QTest::newRow("baud not a number") << "baud"
                                      << "abc"
-                                     << "invalid baud rate: 'abc'";
+                                     << "invalid baud rate: 'abc'" << FailureKind::BaudRateRefused;
   QTest::newRow("baud empty") << "baud"
                               << ""
-                              << "invalid baud rate: ''";
-  QTest::newRow("baud with a fraction") << "baud"
-                                        << "9600.5"
-                                        << "invalid baud rate: '9600.5'";
+                              << "invalid baud rate: ''" << FailureKind::BaudRateRefused;
+  QTest::newRow("baud with a fraction")
+      << "baud"
+      << "9600.5"
+      << "invalid baud rate: '9600.5'" << FailureKind::BaudRateRefused;
   QTest::newRow("baud negative") << "baud"
                                  << "-9600"
-                                 << "baud rate not supported by the line: -9600";
+                                 << "baud rate not supported by the line: -9600"
+                                 << FailureKind::BaudRateRefused;
   // Rates that a terminal knows but libmodbus would quietly turn into 9600.
   QTest::newRow("baud 2000000") << "baud"
                                 << "2000000"
-                                << "baud rate not supported by the line: 2000000";
+                                << "baud rate not supported by the line: 2000000"
+                                << FailureKind::BaudRateRefused;
   QTest::newRow("baud 1800") << "baud"
                              << "1800"
-                             << "baud rate not supported by the line: 1800";
+                             << "baud rate not supported by the line: 1800"
+                             << FailureKind::BaudRateRefused;
   QTest::newRow("baud 12345") << "baud"
                               << "12345"
-                              << "baud rate not supported by the line: 12345";
+                              << "baud rate not supported by the line: 12345"
+                              << FailureKind::BaudRateRefused;
   QTest::newRow("no port") << "port"
                            << ""
-                           << "no port chosen";
+                           << "no port chosen" << FailureKind::NoPort;
   QTest::newRow("9 data bits") << "bytesize"
                                << "9"
-                               << "invalid data bits: '9' (5 to 8)";
+                               << "invalid data bits: '9' (5 to 8)" << FailureKind::FramingRefused;
   QTest::newRow("4 data bits") << "bytesize"
                                << "4"
-                               << "invalid data bits: '4' (5 to 8)";
+                               << "invalid data bits: '4' (5 to 8)" << FailureKind::FramingRefused;
   QTest::newRow("1.5 stop bits") << "stopbits"
                                  << "1.5"
-                                 << "invalid stop bits: '1.5' (1 to 2)";
+                                 << "invalid stop bits: '1.5' (1 to 2)"
+                                 << FailureKind::FramingRefused;
   QTest::newRow("no stop bits") << "stopbits"
                                 << "0"
-                                << "invalid stop bits: '0' (1 to 2)";
+                                << "invalid stop bits: '0' (1 to 2)" << FailureKind::FramingRefused;
   QTest::newRow("mark parity") << "parity"
                                << "M"
-                               << "invalid parity: 'M' (N, E or O)";
-  QTest::newRow("lower-case parity") << "parity"
-                                     << "e"
-                                     << "invalid parity: 'e' (N, E or O)";
+                               << "invalid parity: 'M' (N, E or O)" << FailureKind::FramingRefused;
+  QTest::newRow("lower-case parity")
+      << "parity"
+      << "e"
+      << "invalid parity: 'e' (N, E or O)" << FailureKind::FramingRefused;
   QTest::newRow("parity word") << "parity"
                                << "None"
-                               << "invalid parity: 'None' (N, E or O)";
+                               << "invalid parity: 'None' (N, E or O)"
+                               << FailureKind::FramingRefused;
   QTest::newRow("xonxoff word") << "xonxoff"
                                 << "on"
-                                << "invalid software flow control switch: 'on'";
+                                << "invalid software flow control switch: 'on'"
+                                << FailureKind::FramingRefused;
   QTest::newRow("xonxoff empty") << "xonxoff"
                                  << ""
-                                 << "invalid software flow control switch: ''";
+                                 << "invalid software flow control switch: ''"
+                                 << FailureKind::FramingRefused;
 }
 
 void TestLineSettings::refused() {
   QFETCH(QString, field);
   QFETCH(QString, text);
   QFETCH(QString, failure);
+  QFETCH(FailureKind, reason);
   LineSettingsInput input = valid_input();
   const std::map<QString, std::string*> fields = {
       {"baud", &input.baudRate},     {"port", &input.port},     {"bytesize", &input.bytesize},
@@ -186,6 +198,7 @@ void TestLineSettings::refused() {
   const auto checked = check_line_settings(input);
   QVERIFY(!checked.ok());
   QCOMPARE(QString::fromStdString(checked.failure().text), failure);
+  QCOMPARE(checked.failure().kind, reason);
 }
 
 void TestLineSettings::refused_setting_keeps_the_last_accepted() {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
 #include <functional>
@@ -55,13 +56,29 @@ LineSettingsInput line_at(const QString& path, const char* baud) {
   return {baud, path.toStdString(), "1", "8", "N", "0"};
 }
 
-// Opens a port of its own on `path` and reports the outcome.
+// The reason of a failed open, as a word for the outcome text.
+std::string reason_word(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::PortInUse:
+      return "in use";
+    case FailureKind::PermissionDenied:
+      return "permission";
+    case FailureKind::OpenFailed:
+      return "open failed";
+    default:
+      return "other reason";
+  }
+}
+
+// Opens a port of its own on `path` and reports the outcome: "opened", or
+// the failure's reason and text.
 std::string try_open(const QString& path, const char* baud) {
   SerialPort port;
   if (auto configured = port.configure(line_at(path, baud)); !configured)
     return configured.failure().text;
   const auto opened = port.open();
-  return opened ? "opened" : opened.failure().text;
+  if (opened) return "opened";
+  return reason_word(opened.failure().kind) + ": " + opened.failure().text;
 }
 
 speed_t line_speed(const SerialPort& port) {
@@ -84,6 +101,7 @@ class TestPortClaim : public QObject {
   void busy_port_is_refused_and_the_holder_keeps_its_speed();
   void exclusive_mode_holds_off_users_until_close();
   void permission_denied_for_real();
+  void missing_device_is_a_failed_open();
   void failure_texts_name_the_cause_data();
   void failure_texts_name_the_cause();
 };
@@ -96,7 +114,7 @@ void TestPortClaim::busy_port_is_refused_and_the_holder_keeps_its_speed() {
   QVERIFY(holder.open().ok());
 
   const QString refused = in_child([&] { return try_open(meter.portPath(), "9600"); });
-  QCOMPARE(refused, QString("port %1 is in use by another program (process %2)")
+  QCOMPARE(refused, QString("in use: port %1 is in use by another program (process %2)")
                         .arg(meter.portPath())
                         .arg(::getpid()));
   QCOMPARE(line_speed(holder), speed_t(B19200));
@@ -119,9 +137,9 @@ void TestPortClaim::exclusive_mode_holds_off_users_until_close() {
   QVERIFY(holder.open().ok());
 
   const auto attempt = [&] { return in_child([&] { return try_open(terminal, "9600"); }, true); };
-  QCOMPARE(
-      attempt(),
-      QString("port %1 is in use by another program (process %2)").arg(terminal).arg(::getpid()));
+  QCOMPARE(attempt(), QString("in use: port %1 is in use by another program (process %2)")
+                          .arg(terminal)
+                          .arg(::getpid()));
   QVERIFY(holder.close().ok());
   QCOMPARE(attempt(), QString("opened"));
 }
@@ -136,7 +154,14 @@ void TestPortClaim::permission_denied_for_real() {
   QCOMPARE(::chmod(terminal.toLocal8Bit().constData(), 0620), 0);
 
   QCOMPARE(in_child([&] { return try_open(terminal, "19200"); }, true),
-           QString("could not open port %1: Permission denied").arg(terminal));
+           QString("permission: could not open port %1: Permission denied").arg(terminal));
+}
+
+void TestPortClaim::missing_device_is_a_failed_open() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("ttyUSB9");
+  QCOMPARE(QString::fromStdString(try_open(path, "19200")),
+           QString("open failed: could not open port %1: No such file or directory").arg(path));
 }
 
 void TestPortClaim::failure_texts_name_the_cause_data() {

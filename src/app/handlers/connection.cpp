@@ -102,8 +102,8 @@ void on_connect(Program& program, const Event& event) {
     if (auto connected = connect_port(state, window, port, event); !connected) {
       console_error(connected.failure().text);
       console_items({port, "connection failed"});
-      show_failure(program, connection_failure(line_settings(state.settings, event, port),
-                                               connected.failure().text));
+      show_failure(program,
+                   connection_failure(connected.failure(), text_of(event.value(kBaudBox)), port));
     }
   } else {
     if (auto disconnected = disconnect_port(state, window, port); !disconnected) {

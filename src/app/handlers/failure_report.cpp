@@ -8,7 +8,6 @@
 #include "device/choice_tables.h"
 #include "device/encodings.h"
 #include "device/register_map.h"
-#include "link/whole_number.h"
 
 namespace {
 
@@ -84,7 +83,7 @@ BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
       return {l_text("failure port gone"), filled("failure port gone whole", library)};
     case FailureKind::Crc:
       return {filled("failure crc", address), filled("failure crc whole", address, library)};
-    case FailureKind::Other:
+    default:
       break;
   }
   return {filled("failure request", address), filled("failure request whole", address, library)};
@@ -121,18 +120,21 @@ BarFailure register_value_not_in_table(const char* name, int address, int value)
           filled("failure value not in table whole", shown, number(address), number(value))};
 }
 
-BarFailure connection_failure(const LineSettingsInput& input, const std::string& libraryText) {
-  const QString library = QString::fromStdString(libraryText);
-  // The line settings are checked in this order (baud rate, port, framing)
-  // before the port is opened; the first refused one is the reason.
-  if (!check_baud_rate(input.baudRate)) {
-    const QString baud = QString::fromStdString(input.baudRate);
-    return {filled("failure baud", clipped(baud)), filled("failure baud whole", baud, library)};
+BarFailure connection_failure(const Failure& failure, const std::string& baudRate,
+                              const std::string& port) {
+  const QString library = text(failure.text);
+  switch (failure.kind) {
+    case FailureKind::BaudRateRefused: {
+      const QString baud = text(baudRate);
+      return {filled("failure baud", clipped(baud)), filled("failure baud whole", baud, library)};
+    }
+    case FailureKind::NoPort:
+      return {l_text("failure no port"), l_text("failure no port whole")};
+    case FailureKind::FramingRefused:
+      return {l_text("failure framing"), filled("failure framing whole", library)};
+    default:
+      // In use, permission denied or any other failed open: the library's
+      // text names the cause and, for a permission, its cure.
+      return {l_text("failure open"), filled("failure open whole", text(port), library)};
   }
-  if (trim_blanks(input.port).empty())
-    return {l_text("failure no port"), l_text("failure no port whole")};
-  if (!check_line_settings(input))
-    return {l_text("failure framing"), filled("failure framing whole", library)};
-  return {l_text("failure open"),
-          filled("failure open whole", QString::fromStdString(input.port), library)};
 }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/program.h"
-#include "link/serial_port.h"
 #include "result.h"
 
 // A failure as status bar 1 shows it.
@@ -41,6 +40,7 @@ BarFailure field_type_not_in_list(const QString& typed);
 // hold (`name` the language key of the parameter's row label).
 BarFailure register_value_not_in_table(const char* name, int address, int value);
 
-// A connection attempt that was refused or failed, as the library reported it
-// (`libraryText`), told apart by what the window delivered.
-BarFailure connection_failure(const LineSettingsInput& input, const std::string& libraryText);
+// A connection attempt that was refused or failed, worded by the reason the
+// library gave; the baud rate and port are the texts the window delivered.
+BarFailure connection_failure(const Failure& failure, const std::string& baudRate,
+                              const std::string& port);
