@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-namespace {
+#include "link/quoted.h"
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+namespace {
 
 bool all_digits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

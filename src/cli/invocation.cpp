@@ -7,6 +7,7 @@
 
 #include "cli/command_line_numbers.h"
 #include "device/bus_scan.h"
+#include "link/quoted.h"
 #include "link/serial_port.h"
 
 namespace {
@@ -16,8 +17,6 @@ using std::chrono::seconds;
 
 constexpr microseconds kLongestTimeout = seconds(60);
 constexpr microseconds kLongestInterval = seconds(86400);
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 struct CommandWord {
   Command command;

@@ -12,6 +12,16 @@
 // thread can do other work between probes (a window stays responsive) and a
 // stop takes effect after at most the probe under way.
 //
+//   SerialPort port;            // configured for the port, any rate, and opened
+//   auto master = ModbusMaster::create(port);
+//   BusScan scan(port, *master.value(), {slaves, bauds, probeTimeout, first});
+//   while (!scan.done()) {
+//     show(scan.current(), scan.probed(), scan.total());
+//     const ProbeOutcome outcome = scan.next();   // one probe
+//     ...                                         // outcome.found, outcome.failure
+//   }
+//   scan.found(), scan.complete(), scan.lineFailure()
+//
 // A probe waits the line time of its request and answer at the rate being
 // tried plus the probe timeout, so that slow rates work as well as fast ones.
 // The master does not wait for a quiet line after a probe that timed out: the

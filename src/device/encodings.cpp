@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "device/register_map.h"
+#include "link/quoted.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ std::string coefficient_text(std::uint16_t reg) {
 // coefficient read from the meter and written back unchanged would drift down.
 Result<long long> scale_coefficient(std::string_view text) {
   const std::optional<DecimalText> number = parse_decimal(text);
-  if (!number) return Failure{"не число: '" + std::string(text) + "'"};
+  if (!number) return Failure{"не число: " + quoted(text)};
   const long long magnitude = scaled_magnitude(*number);
   return number->negative ? -magnitude : magnitude;
 }

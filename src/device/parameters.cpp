@@ -3,10 +3,9 @@
 #include <cctype>
 
 #include "device/encodings.h"
+#include "link/quoted.h"
 
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 constexpr std::string_view kBlanks = " \t\n\r\f\v";
 

@@ -2,16 +2,15 @@
 
 #include <modbus.h>
 
+#include "link/modbus_exception.h"
+
 namespace {
 
-// libmodbus maps exception answers 1 to 11 onto MODBUS_ENOBASE + code; any
-// other code becomes EMBBADEXC.
-constexpr int kFirstException = MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
-constexpr int kLastException = MODBUS_EXCEPTION_GATEWAY_TARGET;
-
+// libmodbus maps the exception answers it knows onto MODBUS_ENOBASE + code;
+// any other code becomes EMBBADEXC.
 int exception_code_of(int error) {
   const int code = error - MODBUS_ENOBASE;
-  return code >= kFirstException && code <= kLastException ? code : 0;
+  return known_exception_code(code) ? code : 0;
 }
 
 }  // namespace

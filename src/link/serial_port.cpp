@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "link/modbus_error.h"
+#include "link/quoted.h"
 #include "link/whole_number.h"
 
 namespace {
@@ -18,8 +19,6 @@ constexpr std::array<int, 23> kLineRates = {110,     300,     600,     1200,    
                                             9600,    19200,   38400,   57600,   115200,  230400,
                                             460800,  500000,  576000,  921600,  1000000, 1152000,
                                             1500000, 2500000, 3000000, 3500000, 4000000};
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 Result<int> number_in(std::string_view text, int low, int high, const std::string& what) {
   const auto number = whole_number(text);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "link/modbus_exception.h"
+
 namespace {
 
 constexpr std::uint8_t kWriteSingleRegister = MODBUS_FC_WRITE_SINGLE_REGISTER;
@@ -30,8 +32,7 @@ int write_echo_error(const WriteRequest& request, const std::uint8_t* answer, in
   const std::uint8_t* pdu = answer + headerLength;
   if (pdu[0] == (kWriteSingleRegister | kExceptionFlag)) {
     const int code = pdu[1];
-    const bool known = code >= MODBUS_EXCEPTION_ILLEGAL_FUNCTION && code < MODBUS_EXCEPTION_MAX;
-    return known ? MODBUS_ENOBASE + code : EMBBADEXC;
+    return known_exception_code(code) ? MODBUS_ENOBASE + code : EMBBADEXC;
   }
   if (pdu[0] != kWriteSingleRegister || length != headerLength + kEchoPduLength + checksumLength)
     return EMBBADDATA;

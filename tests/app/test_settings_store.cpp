@@ -8,7 +8,7 @@
 
 #include "app/settings_store.h"
 #include "console_capture.h"
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "program_driver.h"
 #include "settings_fixture.h"
 
@@ -30,7 +30,7 @@ class TestSettingsStore : public QObject {
     QCOMPARE(v.serbytesize.toInt(), 8);
     QCOMPARE(v.serparity.toString(), QString("N"));
     QCOMPARE(v.serxonxoff.toInt(), 0);
-    QCOMPARE(v.writeenable, PROGRAMM_WRITE_ENABLE);
+    QCOMPARE(v.writeenable, documented::kWriteEnableCode);
     QVERIFY(console.lines().isEmpty());
     QVERIFY(raw_store()->allKeys().isEmpty());
   }
@@ -68,7 +68,7 @@ class TestSettingsStore : public QObject {
     QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable"
                                            << "4660" << false;
     QTest::newRow("write enable garbled") << "-writeenable-" << QVariant(70000) << "writeenable"
-                                          << QString::number(PROGRAMM_WRITE_ENABLE) << true;
+                                          << QString::number(documented::kWriteEnableCode) << true;
   }
 
   void hand_edited_values() {

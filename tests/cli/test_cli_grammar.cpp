@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/invocation.h"
+#include "documented_registers.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void TestCliGrammar::line_options_anywhere_and_defaults() {
   QCOMPARE(defaults.line.baud, 19200);
   QCOMPARE(defaults.line.slave, 1);
   QCOMPARE(defaults.line.timeout, std::chrono::seconds(1));
-  QCOMPARE(defaults.line.writeEnableCode, PROGRAMM_WRITE_ENABLE);
+  QCOMPARE(defaults.line.writeEnableCode, documented::kWriteEnableCode);
   QCOMPARE(defaults.line.bitsPerByte(), 10);
 
   const Invocation after = parsed(

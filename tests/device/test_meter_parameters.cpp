@@ -11,7 +11,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "meter_session.h"
 #include "settings_fixture.h"
 
@@ -19,10 +19,10 @@ namespace key = element_key;
 
 namespace {
 
-constexpr int kCode = PROGRAMM_WRITE_ENABLE;
+constexpr int kCode = documented::kWriteEnableCode;
 
 QStringList enabled_write(int address, int value) {
-  return {write_request(1, reg::kWriteEnable, kCode), write_request(1, address, value)};
+  return {write_request(1, documented::kWriteEnable, kCode), write_request(1, address, value)};
 }
 
 // Fields a parameter read may set, filled with a marker beforehand so that
@@ -82,24 +82,24 @@ void TestMeterParameters::coefficient_writes_data() {
   // 5700 and 1.005 stores 10050.
   QTest::newRow("kq 0.57 exact") << kq << kqField << "0.57"
                                  << QStringList{"0.57", "5700", "Write Kq"}
-                                 << enabled_write(reg::kCoeffKq, 5700);
+                                 << enabled_write(documented::kCoeffKq, 5700);
   QTest::newRow("kq 1.005 exact") << kq << kqField << "1.005"
                                   << QStringList{"1.005", "10050", "Write Kq"}
-                                  << enabled_write(reg::kCoeffKq, 10050);
+                                  << enabled_write(documented::kCoeffKq, 10050);
   QTest::newRow("kq 0") << kq << kqField << "0" << QStringList{"0", "0", "Write Kq"}
-                        << enabled_write(reg::kCoeffKq, 0);
+                        << enabled_write(documented::kCoeffKq, 0);
   QTest::newRow("kq top of range")
       << kq << kqField << "5.9999" << QStringList{"5.9999", "59999", "Write Kq"}
-      << enabled_write(reg::kCoeffKq, 59999);
+      << enabled_write(documented::kCoeffKq, 59999);
   QTest::newRow("kq cut toward zero")
       << kq << kqField << "5.99999" << QStringList{"5.99999", "59999", "Write Kq"}
-      << enabled_write(reg::kCoeffKq, 59999);
+      << enabled_write(documented::kCoeffKq, 59999);
   QTest::newRow("kq tiny negative")
       << kq << kqField << "-0.00001" << QStringList{"-0.00001", "0", "Write Kq"}
-      << enabled_write(reg::kCoeffKq, 0);
+      << enabled_write(documented::kCoeffKq, 0);
   QTest::newRow("kq blanks and exponent")
       << kq << kqField << " 1.2e-1 " << QStringList{" 1.2e-1 ", "1200", "Write Kq"}
-      << enabled_write(reg::kCoeffKq, 1200);
+      << enabled_write(documented::kCoeffKq, 1200);
   QTest::newRow("kq above range") << kq << kqField << "6"
                                   << QStringList{"6", "60000", "error number"} << QStringList{};
   QTest::newRow("kq below range") << kq << kqField << "-0.0001"
@@ -110,10 +110,10 @@ void TestMeterParameters::coefficient_writes_data() {
                             << QStringList{};
   QTest::newRow("kf 1.2345") << kf << kfField << "1.2345"
                              << QStringList{"1.2345", "12345", "Write Kf"}
-                             << enabled_write(reg::kCoeffKf, 12345);
+                             << enabled_write(documented::kCoeffKf, 12345);
   QTest::newRow("kf 0.57 exact") << kf << kfField << "0.57"
                                  << QStringList{"0.57", "5700", "Write Kf"}
-                                 << enabled_write(reg::kCoeffKf, 5700);
+                                 << enabled_write(documented::kCoeffKf, 5700);
   QTest::newRow("kf above range") << kf << kfField << "6"
                                   << QStringList{"6", "60000", "error number"} << QStringList{};
   QTest::newRow("kf not a number")
@@ -167,11 +167,11 @@ void TestMeterParameters::table_writes_data() {
 
   const QString dn = key::kWriteDnButton, ft = key::kWriteFieldTypeButton;
   QTest::newRow("dn 100") << dn << key::kDnBox << "100" << QStringList{"Write DN"}
-                          << enabled_write(reg::kDn, 14) << "";
+                          << enabled_write(documented::kDn, 14) << "";
   QTest::newRow("dn first") << dn << key::kDnBox << "3" << QStringList{"Write DN"}
-                            << enabled_write(reg::kDn, 0) << "";
+                            << enabled_write(documented::kDn, 0) << "";
   QTest::newRow("dn last") << dn << key::kDnBox << "1200" << QStringList{"Write DN"}
-                           << enabled_write(reg::kDn, 30) << "";
+                           << enabled_write(documented::kDn, 30) << "";
   // A text outside the table sends nothing, not even the write enable.
   QTest::newRow("dn typed 101") << dn << key::kDnBox << "101" << QStringList{"Ошибка: *"}
                                 << QStringList{} << "";
@@ -181,10 +181,10 @@ void TestMeterParameters::table_writes_data() {
       << dn << key::kDnBox << "100 " << QStringList{"Ошибка: *"} << QStringList{} << "";
   QTest::newRow("field type Type3")
       << ft << key::kFieldTypeBox << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
-      << enabled_write(reg::kFieldType, 2) << "2.083 Hz";
+      << enabled_write(documented::kFieldType, 2) << "2.083 Hz";
   QTest::newRow("field type Type1")
       << ft << key::kFieldTypeBox << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
-      << enabled_write(reg::kFieldType, 0) << "3.125 Hz";
+      << enabled_write(documented::kFieldType, 0) << "3.125 Hz";
   QTest::newRow("field type typed")
       << ft << key::kFieldTypeBox << "Type9" << QStringList{"Ошибка: *"} << QStringList{} << "";
   QTest::newRow("field type nothing chosen")
@@ -242,31 +242,31 @@ void TestMeterParameters::parameter_reads_data() {
   // Expected texts of the parameter fields; the rest keep "typed".
   QTest::addColumn<QStringList>("changed");
 
-  QTest::newRow("kq") << key::kReadKqButton << reg::kCoeffKq << 12345 << QStringList{"[12345]"}
-                      << QStringList{key::kKqField, "1.2345"};
+  QTest::newRow("kq") << key::kReadKqButton << documented::kCoeffKq << 12345
+                      << QStringList{"[12345]"} << QStringList{key::kKqField, "1.2345"};
   QTest::newRow("kq above the write range")
-      << key::kReadKqButton << reg::kCoeffKq << 65535 << QStringList{"[65535]"}
+      << key::kReadKqButton << documented::kCoeffKq << 65535 << QStringList{"[65535]"}
       << QStringList{key::kKqField, "6.5535"};
-  QTest::newRow("kq whole") << key::kReadKqButton << reg::kCoeffKq << 10000
+  QTest::newRow("kq whole") << key::kReadKqButton << documented::kCoeffKq << 10000
                             << QStringList{"[10000]"} << QStringList{key::kKqField, "1"};
-  QTest::newRow("kf") << key::kReadKfButton << reg::kCoeffKf << 5000 << QStringList{"[5000]"}
+  QTest::newRow("kf") << key::kReadKfButton << documented::kCoeffKf << 5000 << QStringList{"[5000]"}
                       << QStringList{key::kKfField, "0.5"};
-  QTest::newRow("kf zero") << key::kReadKfButton << reg::kCoeffKf << 0 << QStringList{"[0]"}
+  QTest::newRow("kf zero") << key::kReadKfButton << documented::kCoeffKf << 0 << QStringList{"[0]"}
                            << QStringList{key::kKfField, "0"};
-  QTest::newRow("dn 100") << key::kReadDnButton << reg::kDn << 14 << QStringList{"[14]"}
+  QTest::newRow("dn 100") << key::kReadDnButton << documented::kDn << 14 << QStringList{"[14]"}
                           << QStringList{key::kDnBox, "100"};
-  QTest::newRow("dn last") << key::kReadDnButton << reg::kDn << 30 << QStringList{"[30]"}
+  QTest::newRow("dn last") << key::kReadDnButton << documented::kDn << 30 << QStringList{"[30]"}
                            << QStringList{key::kDnBox, "1200"};
-  QTest::newRow("dn past the table")
-      << key::kReadDnButton << reg::kDn << 31 << QStringList{"[31]", "Ошибка: *"} << QStringList{};
-  QTest::newRow("field type 1") << key::kReadFieldTypeButton << reg::kFieldType << 1
+  QTest::newRow("dn past the table") << key::kReadDnButton << documented::kDn << 31
+                                     << QStringList{"[31]", "Ошибка: *"} << QStringList{};
+  QTest::newRow("field type 1") << key::kReadFieldTypeButton << documented::kFieldType << 1
                                 << QStringList{"[1]"}
                                 << QStringList{key::kFieldTypeBox, "Type2",
                                                key::kFieldTypeFrequency, "2.500 Hz"};
   QTest::newRow("field type 3 passed over")
-      << key::kReadFieldTypeButton << reg::kFieldType << 3 << QStringList{} << QStringList{};
+      << key::kReadFieldTypeButton << documented::kFieldType << 3 << QStringList{} << QStringList{};
   QTest::newRow("field type 7 passed over")
-      << key::kReadFieldTypeButton << reg::kFieldType << 7 << QStringList{} << QStringList{};
+      << key::kReadFieldTypeButton << documented::kFieldType << 7 << QStringList{} << QStringList{};
 }
 
 void TestMeterParameters::parameter_reads() {
@@ -299,7 +299,7 @@ void TestMeterParameters::write_failures_data() {
   QTest::addColumn<QStringList>("requests");
   QTest::addColumn<QString>("bar");  // status bar 1 afterwards
 
-  const QStringList enableOnly = {write_request(1, reg::kWriteEnable, kCode)};
+  const QStringList enableOnly = {write_request(1, documented::kWriteEnable, kCode)};
   const QString noAnswer = "Нет ответа от адреса 1 на 19200 бод";
   QTest::newRow("kq silent meter")
       << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--silent"}
@@ -313,15 +313,16 @@ void TestMeterParameters::write_failures_data() {
       << "Исключение 3: недопустимое значение";
   QTest::newRow("kq parameter refused")
       << key::kWriteKqButton << key::kKqField << "1" << QStringList{"--exception", "4@28"}
-      << QStringList{"1", "10000", "error number"} << enabled_write(reg::kCoeffKq, 10000)
+      << QStringList{"1", "10000", "error number"} << enabled_write(documented::kCoeffKq, 10000)
       << "Исключение 4: сбой устройства";
   QTest::newRow("kf parameter refused")
       << key::kWriteKfButton << key::kKfField << "1" << QStringList{"--exception", "4@31"}
-      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(reg::kCoeffKf, 10000)
+      << QStringList{"1", "10000", "Ошибка: *"} << enabled_write(documented::kCoeffKf, 10000)
       << "Исключение 4: сбой устройства";
   QTest::newRow("dn parameter refused")
       << key::kWriteDnButton << key::kDnBox << "100" << QStringList{"--exception", "4@3"}
-      << QStringList{"Ошибка: *"} << enabled_write(reg::kDn, 14) << "Исключение 4: сбой устройства";
+      << QStringList{"Ошибка: *"} << enabled_write(documented::kDn, 14)
+      << "Исключение 4: сбой устройства";
   QTest::newRow("field type enable refused")
       << key::kWriteFieldTypeButton << key::kFieldTypeBox << "Type2"
       << QStringList{"--exception", "3@63"} << QStringList{"Ошибка: *"} << enableOnly
@@ -360,8 +361,8 @@ void TestMeterParameters::write_enable_code_from_settings() {
 
   // The code goes to the meter and never to the console.
   QCOMPARE(session.finishConsole(), QStringList{"Write DN"});
-  QCOMPARE(session.requests(), (QStringList{write_request(1, reg::kWriteEnable, 4660),
-                                            write_request(1, reg::kDn, 14)}));
+  QCOMPARE(session.requests(), (QStringList{write_request(1, documented::kWriteEnable, 4660),
+                                            write_request(1, documented::kDn, 14)}));
 }
 
 void TestMeterParameters::address_box_at_each_press() {
@@ -376,9 +377,9 @@ void TestMeterParameters::address_box_at_each_press() {
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"1", "10000", "Write Kq", "Ошибка: *"}),
            qPrintable(lines.join(" | ")));
-  QCOMPARE(session.requests(),
-           (QStringList{write_request(7, reg::kWriteEnable, kCode),
-                        write_request(7, reg::kCoeffKq, 10000), read_request(12, reg::kDn, 1)}));
+  QCOMPARE(session.requests(), (QStringList{write_request(7, documented::kWriteEnable, kCode),
+                                            write_request(7, documented::kCoeffKq, 10000),
+                                            read_request(12, documented::kDn, 1)}));
   QCOMPARE(session.state().settings.mbaddress, 1);
 }
 
@@ -393,19 +394,19 @@ const QList<QPair<int, int>> kReadAllPins = {{4112, 16712},
                                              {4121, 1234},
                                              {4122, 16128},
                                              {4123, 0},
-                                             {reg::kDn, 14},
-                                             {reg::kCoeffKq, 5700},
-                                             {reg::kCoeffKf, 12345},
-                                             {reg::kFieldType, 1}};
+                                             {documented::kDn, 14},
+                                             {documented::kCoeffKq, 5700},
+                                             {documented::kCoeffKf, 12345},
+                                             {documented::kFieldType, 1}};
 
-const QStringList kReadAllRequests = {read_request(1, reg::kFlowRate, 2),
-                                      read_request(1, reg::kFlowVelocity, 2),
-                                      read_request(1, reg::kVolumeInteger, 2),
-                                      read_request(1, reg::kVolumeFraction, 2),
-                                      read_request(1, reg::kDn, 1),
-                                      read_request(1, reg::kCoeffKq, 1),
-                                      read_request(1, reg::kCoeffKf, 1),
-                                      read_request(1, reg::kFieldType, 1)};
+const QStringList kReadAllRequests = {read_request(1, documented::kFlowRate, 2),
+                                      read_request(1, documented::kFlowVelocity, 2),
+                                      read_request(1, documented::kVolumeInteger, 2),
+                                      read_request(1, documented::kVolumeFraction, 2),
+                                      read_request(1, documented::kDn, 1),
+                                      read_request(1, documented::kCoeffKq, 1),
+                                      read_request(1, documented::kCoeffKf, 1),
+                                      read_request(1, documented::kFieldType, 1)};
 
 // The fields after Read All, flow rate aside.
 const QList<QPair<QString, QString>> kReadAllFields = {{key::kVelocityField, "3.2500"},
@@ -488,7 +489,7 @@ void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
   // Only the read in progress was sent: no read ran after the exit.
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *"}), qPrintable(lines.join(" | ")));
-  QCOMPARE(session.requests(), QStringList{read_request(1, reg::kFlowRate, 2)});
+  QCOMPARE(session.requests(), QStringList{read_request(1, documented::kFlowRate, 2)});
   // The settings are stored as on every exit.
   QCOMPARE(stored_value("-comport-").toString(), session.meter().portPath());
   QCOMPARE(stored_value("-mbtimeout-").toInt(), 1);
@@ -508,8 +509,8 @@ void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {
   const QStringList lines = session.finishConsole();
   QVERIFY2(lines_match(lines, {"1", "10000", "error number", "2", "20000", "Ошибка: *"}),
            qPrintable(lines.join(" | ")));
-  QCOMPARE(session.requests(), (QStringList{write_request(1, reg::kWriteEnable, kCode),
-                                            write_request(1, reg::kWriteEnable, kCode)}));
+  QCOMPARE(session.requests(), (QStringList{write_request(1, documented::kWriteEnable, kCode),
+                                            write_request(1, documented::kWriteEnable, kCode)}));
   QCOMPARE(session.text(key::kStatusBar), QString("Нет ответа от адреса 1 на 19200 бод"));
 }
 

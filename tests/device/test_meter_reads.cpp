@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "app/element_keys.h"
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "meter_session.h"
 
 namespace key = element_key;
@@ -38,9 +38,9 @@ void TestMeterReads::measurement_decodings_data() {
   QTest::addColumn<QString>("fieldText");
   QTest::addColumn<QStringList>("requests");
 
-  const QStringList flowRequest = {read_request(1, reg::kFlowRate, 2)};
-  const QStringList volumeRequests = {read_request(1, reg::kVolumeInteger, 2),
-                                      read_request(1, reg::kVolumeFraction, 2)};
+  const QStringList flowRequest = {read_request(1, documented::kFlowRate, 2)};
+  const QStringList volumeRequests = {read_request(1, documented::kVolumeInteger, 2),
+                                      read_request(1, documented::kVolumeFraction, 2)};
   QTest::newRow("flow 12.5") << key::kReadFlowButton << pins({{4112, 16712}, {4113, 0}}) << "12.5"
                              << key::kFlowField << "12.500000" << flowRequest;
   QTest::newRow("flow widened single")
@@ -51,7 +51,7 @@ void TestMeterReads::measurement_decodings_data() {
       << key::kFlowField << "0.000000" << flowRequest;
   QTest::newRow("velocity") << key::kReadVelocityButton << pins({{4114, 16464}, {4115, 0}})
                             << "3.25" << key::kVelocityField << "3.2500"
-                            << QStringList{read_request(1, reg::kFlowVelocity, 2)};
+                            << QStringList{read_request(1, documented::kFlowVelocity, 2)};
   QTest::newRow("volume") << key::kReadVolumeButton
                           << pins({{4120, 0}, {4121, 1234}, {4122, 16128}, {4123, 0}}) << "1234.5"
                           << key::kVolumeField << "1234.50" << volumeRequests;
@@ -109,7 +109,8 @@ void TestMeterReads::identification() {
   QFETCH(QString, name);
   QFETCH(QString, versionText);
 
-  MeterSession session(pins({{reg::kSwVersion, version}, {reg::kSerialNumber, serial}}));
+  MeterSession session(
+      pins({{documented::kSwVersion, version}, {documented::kSerialNumber, serial}}));
   REQUIRE_READY(session);
   // Whatever an earlier read left in the name field is replaced or emptied.
   session.type(key::kNameText, "Virdal-K?");
@@ -119,12 +120,12 @@ void TestMeterReads::identification() {
   QCOMPARE(session.text(key::kNameText), name);
   QCOMPARE(session.text(key::kVersionText), versionText);
   QCOMPARE(session.text(key::kSerialText), QString::number(serial));
-  QCOMPARE(session.requests(), (QStringList{read_request(1, reg::kSwVersion, 1),
-                                            read_request(1, reg::kSerialNumber, 1)}));
+  QCOMPARE(session.requests(), (QStringList{read_request(1, documented::kSwVersion, 1),
+                                            read_request(1, documented::kSerialNumber, 1)}));
 }
 
 void TestMeterReads::serial_number_timeout_is_logged_not_reported() {
-  MeterSession session(pins({{reg::kSwVersion, 10602}, {reg::kSerialNumber, 1234}}) +
+  MeterSession session(pins({{documented::kSwVersion, 10602}, {documented::kSerialNumber, 1234}}) +
                        QStringList{"--silent@53"});
   REQUIRE_READY(session);
   session.press(key::kVersionButton);
@@ -151,8 +152,8 @@ void TestMeterReads::second_volume_request_refused() {
   QCOMPARE(lines.size(), 1);
   QVERIFY2(lines[0].startsWith("Ошибка: "), qPrintable(lines[0]));
   QCOMPARE(session.text(key::kVolumeField), QString("old"));
-  QCOMPARE(session.requests(), (QStringList{read_request(1, reg::kVolumeInteger, 2),
-                                            read_request(1, reg::kVolumeFraction, 2)}));
+  QCOMPARE(session.requests(), (QStringList{read_request(1, documented::kVolumeInteger, 2),
+                                            read_request(1, documented::kVolumeFraction, 2)}));
 }
 
 QTEST_MAIN(TestMeterReads)

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "device/register_map.h"
+#include "../support/documented_registers.h"
 #include "options.h"
 #include "request.h"
 #include "responder.h"
@@ -36,18 +36,22 @@ constexpr std::uint16_t kFirstSerialNumber = 1234;
 constexpr int kMostFrames = 64;
 
 // Parameters as the register map documents them: register, largest value.
-const std::map<int, std::uint16_t> kParameterMaximum = {
-    {reg::kDn, 30}, {reg::kFieldType, 2}, {reg::kCoeffKq, 59999}, {reg::kCoeffKf, 59999}};
+const std::map<int, std::uint16_t> kParameterMaximum = {{documented::kDn, 30},
+                                                        {documented::kFieldType, 2},
+                                                        {documented::kCoeffKq, 59999},
+                                                        {documented::kCoeffKf, 59999}};
 
 bool is_measurement(int address) {
-  return (address >= reg::kFlowRate && address <= reg::kFlowVelocity + 1) ||
-         (address >= reg::kVolumeInteger && address <= reg::kVolumeFraction + 1);
+  return (address >= documented::kFlowRate && address <= documented::kFlowVelocity + 1) ||
+         (address >= documented::kVolumeInteger && address <= documented::kVolumeFraction + 1);
 }
 
 // One meter as the documentation describes it.
 struct MeterState {
-  std::map<int, std::uint16_t> parameters = {
-      {reg::kDn, 11}, {reg::kFieldType, 0}, {reg::kCoeffKq, 10000}, {reg::kCoeffKf, 10000}};
+  std::map<int, std::uint16_t> parameters = {{documented::kDn, 11},
+                                             {documented::kFieldType, 0},
+                                             {documented::kCoeffKq, 10000},
+                                             {documented::kCoeffKf, 10000}};
   std::uint16_t serialNumber = kFirstSerialNumber;
   bool writeEnabled = false;
 };
@@ -57,14 +61,14 @@ struct MeterState {
 std::optional<std::uint16_t> fixed_value(const MeterState& meter, int address) {
   if (const auto parameter = meter.parameters.find(address); parameter != meter.parameters.end())
     return parameter->second;
-  if (address == reg::kSwVersion) return kSoftwareVersion;
-  if (address == reg::kSerialNumber) return meter.serialNumber;
+  if (address == documented::kSwVersion) return kSoftwareVersion;
+  if (address == documented::kSerialNumber) return meter.serialNumber;
   return std::nullopt;
 }
 
 bool is_readable(int address) {
-  return kParameterMaximum.contains(address) || address == reg::kSwVersion ||
-         address == reg::kSerialNumber || is_measurement(address);
+  return kParameterMaximum.contains(address) || address == documented::kSwVersion ||
+         address == documented::kSerialNumber || is_measurement(address);
 }
 
 // The answer the meter owes `request`: the PDU, with 0xFFFF standing for a
@@ -93,8 +97,8 @@ std::vector<int> expected_pdu(MeterState& meter, const Request& request) {
   if (function == 6) {
     const std::vector<int> echo = {6, request.address >> 8, request.address & 0xFF,
                                    request.operand >> 8, request.operand & 0xFF};
-    if (request.address == reg::kWriteEnable) {
-      if (request.operand != PROGRAMM_WRITE_ENABLE) return exception(3);
+    if (request.address == documented::kWriteEnable) {
+      if (request.operand != documented::kWriteEnableCode) return exception(3);
       meter.writeEnabled = true;
       return echo;
     }

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
 #include "sim_meter_process.h"
@@ -121,7 +121,8 @@ void TestModbusMaster::late_write_echo_is_not_taken_for_the_next_write() {
   OpenLine line;
   QVERIFY(line.open(meter.portPath(), 2));
 
-  const auto enable = line.master->writeSingleRegister(kSlave, kWriteEnable, PROGRAMM_WRITE_ENABLE);
+  const auto enable =
+      line.master->writeSingleRegister(kSlave, kWriteEnable, documented::kWriteEnableCode);
   QVERIFY(!enable.ok());
   QVERIFY(enable.failure().timedOut());
 
@@ -171,7 +172,8 @@ void TestModbusMaster::write_sequence_and_write_exceptions() {
   QCOMPARE(unknown.failure().exceptionCode, 2);
   QCOMPARE(text_of(unknown.failure()), "Illegal data address");
 
-  QVERIFY(line.master->writeSingleRegister(kSlave, kWriteEnable, PROGRAMM_WRITE_ENABLE).ok());
+  QVERIFY(
+      line.master->writeSingleRegister(kSlave, kWriteEnable, documented::kWriteEnableCode).ok());
   QVERIFY(line.master->writeSingleRegister(kSlave, 31, 5000).ok());
   const auto kf = line.master->readHoldingRegisters(kSlave, 31, 1);
   QVERIFY(kf.ok());

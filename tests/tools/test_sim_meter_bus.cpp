@@ -8,7 +8,7 @@
 
 #include <QTest>
 
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "modbus_test_master.h"
 #include "register_steps.h"
 #include "sim_meter_process.h"
@@ -30,7 +30,7 @@ void TestSimMeterBus::each_slave_is_a_meter_of_its_own_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("steps");
 
-  const QString enable = QString("w63=%1 ok").arg(PROGRAMM_WRITE_ENABLE);
+  const QString enable = QString("w63=%1 ok").arg(documented::kWriteEnableCode);
   QTest::newRow("the first slave has the default serial, a further one adds its address")
       << QStringList{"--slave", "3,17"}
       << QStringList{"3:r53 1234", "17:r53 1251", "3:r53 1234", "17:r51 10602"};
@@ -114,7 +114,7 @@ void TestSimMeterBus::frame_with_bad_check_is_not_acted_on() {
 
   ModbusTestMaster master(meter.portPath(), frame.front(), 300);
   QVERIFY(master.isConnected());
-  QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+  QVERIFY2(master.read(documented::kSerialNumber, 1), qPrintable(master.lastErrorText()));
 }
 
 void TestSimMeterBus::answers_only_at_its_rate_data() {
@@ -144,14 +144,14 @@ void TestSimMeterBus::answers_only_at_its_rate() {
   {
     ModbusTestMaster master(meter.portPath(), 1, 300, toolBaud);
     QVERIFY(master.isConnected());
-    QCOMPARE(bool(master.read(reg::kSerialNumber, 1)), atItsRate);
+    QCOMPARE(bool(master.read(documented::kSerialNumber, 1)), atItsRate);
     if (!atItsRate) QCOMPARE(master.lastError(), ETIMEDOUT);
     QCOMPARE(meter.requests(), atItsRate ? QStringList{request} : QStringList{});
   }
   if (atItsRate) return;
   ModbusTestMaster master(meter.portPath(), 1, 300, meterBaud);
   QVERIFY(master.isConnected());
-  QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+  QVERIFY2(master.read(documented::kSerialNumber, 1), qPrintable(master.lastErrorText()));
   QCOMPARE(meter.requests(), QStringList{request});
 }
 

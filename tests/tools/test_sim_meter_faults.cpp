@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "modbus_test_master.h"
 #include "sim_meter_process.h"
 
@@ -28,23 +28,24 @@ void TestSimMeterFaults::fault_answers_data() {
   QTest::addColumn<int>("address");
   QTest::addColumn<int>("expectedError");
 
-  QTest::newRow("silent") << QStringList{"--silent"} << reg::kFlowRate << int(ETIMEDOUT);
-  QTest::newRow("exception code") << QStringList{"--exception", "6"} << reg::kFlowRate
+  QTest::newRow("silent") << QStringList{"--silent"} << documented::kFlowRate << int(ETIMEDOUT);
+  QTest::newRow("exception code") << QStringList{"--exception", "6"} << documented::kFlowRate
                                   << int(EMBXSBUSY);
   QTest::newRow("exception code beyond the standard ones")
-      << QStringList{"--exception", "200"} << reg::kFlowRate << int(EMBBADEXC);
+      << QStringList{"--exception", "200"} << documented::kFlowRate << int(EMBBADEXC);
   QTest::newRow("exception on listed registers")
-      << QStringList{"--exception", "4@28,31"} << reg::kCoeffKf << int(EMBXSFAIL);
+      << QStringList{"--exception", "4@28,31"} << documented::kCoeffKf << int(EMBXSFAIL);
   QTest::newRow("exception on a register range")
-      << QStringList{"--exception", "5@4113-4121"} << reg::kFlowRate << int(EMBXACK);
-  QTest::newRow("bad CRC") << QStringList{"--bad-crc"} << reg::kFlowRate << int(EMBBADCRC);
+      << QStringList{"--exception", "5@4113-4121"} << documented::kFlowRate << int(EMBXACK);
+  QTest::newRow("bad CRC") << QStringList{"--bad-crc"} << documented::kFlowRate << int(EMBBADCRC);
   QTest::newRow("bad CRC on a write")
-      << QStringList{"--bad-crc@63"} << reg::kWriteEnable << int(EMBBADCRC);
-  QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "9"} << reg::kFlowRate
+      << QStringList{"--bad-crc@63"} << documented::kWriteEnable << int(EMBBADCRC);
+  QTest::newRow("wrong slave") << QStringList{"--wrong-slave", "9"} << documented::kFlowRate
                                << int(EMBBADSLAVE);
-  QTest::newRow("garbage") << QStringList{"--garbage@53"} << reg::kSerialNumber << int(EMBBADSLAVE);
+  QTest::newRow("garbage") << QStringList{"--garbage@53"} << documented::kSerialNumber
+                           << int(EMBBADSLAVE);
   QTest::newRow("faults combine: late and bad CRC")
-      << QStringList{"--late", "50", "--bad-crc"} << reg::kFlowRate << int(EMBBADCRC);
+      << QStringList{"--late", "50", "--bad-crc"} << documented::kFlowRate << int(EMBBADCRC);
 }
 
 // Each fault spoils its request; the meter answers the next request (outside
@@ -59,14 +60,14 @@ void TestSimMeterFaults::fault_answers() {
   ModbusTestMaster master(meter.portPath(), 1, 250);
   QVERIFY(master.isConnected());
 
-  const bool answered = address == reg::kWriteEnable
-                            ? master.write(address, PROGRAMM_WRITE_ENABLE)
-                            : bool(master.read(address, address >= reg::kFlowRate ? 2 : 1));
+  const bool answered = address == documented::kWriteEnable
+                            ? master.write(address, documented::kWriteEnableCode)
+                            : bool(master.read(address, address >= documented::kFlowRate ? 2 : 1));
   QVERIFY(!answered);
   QCOMPARE(master.lastErrorText(), QString(modbus_strerror(expectedError)));
 
   if (!arguments.join(' ').contains('@')) return;
-  const auto version = master.read(reg::kSwVersion, 1);
+  const auto version = master.read(documented::kSwVersion, 1);
   QVERIFY2(version, qPrintable(master.lastErrorText()));
   QCOMPARE(version->front(), 10602);
 }
@@ -77,9 +78,9 @@ void TestSimMeterFaults::silent_only_for_its_registers() {
   ModbusTestMaster master(meter.portPath(), 1, 200);
   QVERIFY(master.isConnected());
 
-  QVERIFY(!master.read(reg::kSerialNumber, 1));
+  QVERIFY(!master.read(documented::kSerialNumber, 1));
   QCOMPARE(master.lastError(), ETIMEDOUT);
-  QVERIFY2(master.read(reg::kSwVersion, 1), qPrintable(master.lastErrorText()));
+  QVERIFY2(master.read(documented::kSwVersion, 1), qPrintable(master.lastErrorText()));
   // The unanswered request was received all the same.
   QCOMPARE(meter.requests(), (QStringList{"slave=1 function=3 address=53 count=1",
                                           "slave=1 function=3 address=51 count=1"}));
@@ -91,7 +92,7 @@ void TestSimMeterFaults::late_answer_arrives_after_the_timeout() {
   ModbusTestMaster master(meter.portPath(), 1, 200);
   QVERIFY(master.isConnected());
 
-  QVERIFY(!master.read(reg::kFlowRate, 2));
+  QVERIFY(!master.read(documented::kFlowRate, 2));
   QCOMPARE(master.lastError(), ETIMEDOUT);
 
   master.setTimeout(3000);
@@ -109,12 +110,12 @@ void TestSimMeterFaults::exception_fault_leaves_parameter_unchanged() {
   ModbusTestMaster master(meter.portPath());
   QVERIFY(master.isConnected());
 
-  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
-  QVERIFY(!master.write(reg::kCoeffKq, 5000));
+  QVERIFY(master.write(documented::kWriteEnable, documented::kWriteEnableCode));
+  QVERIFY(!master.write(documented::kCoeffKq, 5000));
   QCOMPARE(master.lastException(), 4);
-  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
-  QVERIFY(master.write(reg::kCoeffKf, 5000));
-  const auto kf = master.read(reg::kCoeffKf, 1);
+  QVERIFY(master.write(documented::kWriteEnable, documented::kWriteEnableCode));
+  QVERIFY(master.write(documented::kCoeffKf, 5000));
+  const auto kf = master.read(documented::kCoeffKf, 1);
   QVERIFY(kf);
   QCOMPARE(kf->front(), 5000);
 }
@@ -140,7 +141,7 @@ void TestSimMeterFaults::line_timing() {
   ModbusTestMaster master(meter.portPath(), 1, 400, baud);
   QVERIFY(master.isConnected());
 
-  const bool answered = bool(master.read(reg::kFlowRate, 2));
+  const bool answered = bool(master.read(documented::kFlowRate, 2));
   QCOMPARE(answered, answersInTime);
   if (!answered) QCOMPARE(master.lastError(), ETIMEDOUT);
 }
@@ -151,9 +152,9 @@ void TestSimMeterFaults::hang_up_ends_the_line() {
   {
     ModbusTestMaster master(meter.portPath());
     QVERIFY(master.isConnected());
-    QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
-    QVERIFY2(master.read(reg::kSwVersion, 1), qPrintable(master.lastErrorText()));
-    QVERIFY(!master.read(reg::kSerialNumber, 1));
+    QVERIFY2(master.read(documented::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+    QVERIFY2(master.read(documented::kSwVersion, 1), qPrintable(master.lastErrorText()));
+    QVERIFY(!master.read(documented::kSerialNumber, 1));
     QVERIFY2(master.lastError() != ETIMEDOUT, qPrintable(master.lastErrorText()));
   }
   QVERIFY(meter.waitForExit(3000));
@@ -171,19 +172,19 @@ void TestSimMeterFaults::answer_log_tells_what_went_back() {
   ModbusTestMaster master(meter.portPath(), 1, 200);
   QVERIFY(master.isConnected());
 
-  QVERIFY(master.read(reg::kSerialNumber, 1));
-  QVERIFY(!master.read(reg::kFieldType, 1));
-  QVERIFY(master.read(reg::kSwVersion, 1));
-  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
-  QVERIFY(master.write(reg::kCoeffKq, 5000));
-  QVERIFY(!master.read(reg::kVolumeInteger, 2));
-  QVERIFY(!master.read(reg::kVolumeFraction, 2));
-  QVERIFY(!master.read(reg::kDn, 1));
-  QVERIFY(!master.read(reg::kCoeffKf, 1));
+  QVERIFY(master.read(documented::kSerialNumber, 1));
+  QVERIFY(!master.read(documented::kFieldType, 1));
+  QVERIFY(master.read(documented::kSwVersion, 1));
+  QVERIFY(master.write(documented::kWriteEnable, documented::kWriteEnableCode));
+  QVERIFY(master.write(documented::kCoeffKq, 5000));
+  QVERIFY(!master.read(documented::kVolumeInteger, 2));
+  QVERIFY(!master.read(documented::kVolumeFraction, 2));
+  QVERIFY(!master.read(documented::kDn, 1));
+  QVERIFY(!master.read(documented::kCoeffKf, 1));
   master.setSlave(7);
-  QVERIFY(!master.read(reg::kSerialNumber, 1));  // another slave's: no answer, no line
+  QVERIFY(!master.read(documented::kSerialNumber, 1));  // another slave's: no answer, no line
 
-  const QString enable = QString::number(PROGRAMM_WRITE_ENABLE);
+  const QString enable = QString::number(documented::kWriteEnableCode);
   QCOMPARE(meter.answers(), (QStringList{
                                 "slave=1 function=3 address=53 count=1 -> values=4321",
                                 "slave=1 function=3 address=26 count=1 -> exception=2",

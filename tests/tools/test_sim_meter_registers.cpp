@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "modbus_test_master.h"
 #include "register_steps.h"
 #include "sim_meter_process.h"
@@ -40,22 +40,24 @@ void TestSimMeterRegisters::pinned_values_read_back_data() {
   QTest::addColumn<int>("address");
   QTest::addColumn<QList<int>>("expected");
 
-  QTest::newRow("flow 12.5") << QStringList{"4112=16712", "4113=0"} << reg::kFlowRate
+  QTest::newRow("flow 12.5") << QStringList{"4112=16712", "4113=0"} << documented::kFlowRate
                              << QList<int>{16712, 0};
-  QTest::newRow("velocity") << QStringList{"4114=16464", "4115=0"} << reg::kFlowVelocity
+  QTest::newRow("velocity") << QStringList{"4114=16464", "4115=0"} << documented::kFlowVelocity
                             << QList<int>{16464, 0};
   QTest::newRow("volume, four registers in one request")
-      << QStringList{"4120=65535", "4121=65535", "4122=16000", "4123=0"} << reg::kVolumeInteger
-      << QList<int>{65535, 65535, 16000, 0};
+      << QStringList{"4120=65535", "4121=65535", "4122=16000", "4123=0"}
+      << documented::kVolumeInteger << QList<int>{65535, 65535, 16000, 0};
   QTest::newRow("one half pinned keeps the other half")
-      << QStringList{"4121=1234"} << reg::kVolumeInteger + 1 << QList<int>{1234};
-  QTest::newRow("version") << QStringList{"51=10600"} << reg::kSwVersion << QList<int>{10600};
+      << QStringList{"4121=1234"} << documented::kVolumeInteger + 1 << QList<int>{1234};
+  QTest::newRow("version") << QStringList{"51=10600"} << documented::kSwVersion
+                           << QList<int>{10600};
   QTest::newRow("serial number, hexadecimal")
-      << QStringList{"53=0xFFFF"} << reg::kSerialNumber << QList<int>{65535};
-  QTest::newRow("Kq initial value") << QStringList{"28=5700"} << reg::kCoeffKq << QList<int>{5700};
+      << QStringList{"53=0xFFFF"} << documented::kSerialNumber << QList<int>{65535};
+  QTest::newRow("Kq initial value")
+      << QStringList{"28=5700"} << documented::kCoeffKq << QList<int>{5700};
   QTest::newRow("DN initial value past the table")
-      << QStringList{"3=31"} << reg::kDn << QList<int>{31};
-  QTest::newRow("field type") << QStringList{"26=7"} << reg::kFieldType << QList<int>{7};
+      << QStringList{"3=31"} << documented::kDn << QList<int>{31};
+  QTest::newRow("field type") << QStringList{"26=7"} << documented::kFieldType << QList<int>{7};
 }
 
 void TestSimMeterRegisters::pinned_values_read_back() {
@@ -86,13 +88,13 @@ void TestSimMeterRegisters::live_values_change_over_time() {
   QVERIFY(master.isConnected());
 
   auto volume = [&]() -> double {
-    const auto words = master.read(reg::kVolumeInteger, 4);
+    const auto words = master.read(documented::kVolumeInteger, 4);
     if (!words) return std::nan("");
     return words_to_int32((*words)[0], (*words)[1]) +
            double(words_to_float((*words)[2], (*words)[3]));
   };
   auto flow = [&]() -> float {
-    const auto words = master.read(reg::kFlowRate, 2);
+    const auto words = master.read(documented::kFlowRate, 2);
     return words ? words_to_float((*words)[0], (*words)[1]) : std::nanf("");
   };
 
@@ -107,7 +109,7 @@ void TestSimMeterRegisters::live_values_change_over_time() {
   QVERIFY(flowAfter != flowBefore);
   // Fluctuating around the default set point of 12.5 m3/h.
   QVERIFY2(std::fabs(flowAfter - 12.5f) < 1.0f, qPrintable(QString::number(flowAfter)));
-  const auto fraction = master.read(reg::kVolumeFraction, 2);
+  const auto fraction = master.read(documented::kVolumeFraction, 2);
   QVERIFY(fraction);
   const float fractionValue = words_to_float((*fraction)[0], (*fraction)[1]);
   QVERIFY(fractionValue >= 0.0f && fractionValue < 1.0f);
@@ -120,8 +122,8 @@ void TestSimMeterRegisters::velocity_follows_flow_and_bore() {
   QVERIFY(master.isConnected());
 
   auto checkVelocity = [&](int dnMillimetres) {
-    const auto flow = master.read(reg::kFlowRate, 2);
-    const auto velocity = master.read(reg::kFlowVelocity, 2);
+    const auto flow = master.read(documented::kFlowRate, 2);
+    const auto velocity = master.read(documented::kFlowVelocity, 2);
     QVERIFY(flow && velocity);
     const double expected =
         words_to_float((*flow)[0], (*flow)[1]) / 3600.0 / pipe_area(dnMillimetres);
@@ -133,8 +135,8 @@ void TestSimMeterRegisters::velocity_follows_flow_and_bore() {
             QString("DN %1: %2 m/s, expected %3").arg(dnMillimetres).arg(actual).arg(expected)));
   };
   checkVelocity(50);  // DN index 11 at power-up
-  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
-  QVERIFY(master.write(reg::kDn, 14));  // DN 100
+  QVERIFY(master.write(documented::kWriteEnable, documented::kWriteEnableCode));
+  QVERIFY(master.write(documented::kDn, 14));  // DN 100
   checkVelocity(100);
 }
 
@@ -142,7 +144,7 @@ void TestSimMeterRegisters::write_enable_rule_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("steps");
 
-  const QString enable = QString("w63=%1 ok").arg(PROGRAMM_WRITE_ENABLE);
+  const QString enable = QString("w63=%1 ok").arg(documented::kWriteEnableCode);
   QTest::newRow("parameter write without enable is refused and not stored")
       << QStringList{} << QStringList{"w28=5000 x4", "r28 10000"};
   QTest::newRow("enable then write stores the value")
@@ -160,8 +162,8 @@ void TestSimMeterRegisters::write_enable_rule_data() {
       << QStringList{} << QStringList{"w63=1234 x3", "w28=5000 x4"};
   QTest::newRow("the code is configurable")
       << QStringList{"--write-enable", "0x1234"}
-      << QStringList{QString("w63=%1 x3").arg(PROGRAMM_WRITE_ENABLE), "w63=4660 ok", "w26=1 ok",
-                     "r26 1"};
+      << QStringList{QString("w63=%1 x3").arg(documented::kWriteEnableCode), "w63=4660 ok",
+                     "w26=1 ok", "r26 1"};
   QTest::newRow("values out of range are refused and consume the enable")
       << QStringList{} << QStringList{enable,     "w3=31 x3", "w3=30 x4",     enable,
                                       "w26=3 x3", enable,     "w28=60000 x3", "r28 10000"};
@@ -200,31 +202,31 @@ void TestSimMeterRegisters::request_log_records_each_request() {
   ModbusTestMaster master(meter.portPath());
   QVERIFY(master.isConnected());
 
-  QVERIFY(master.read(reg::kFlowRate, 2));
-  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
-  QVERIFY(master.write(reg::kCoeffKf, 5699));
+  QVERIFY(master.read(documented::kFlowRate, 2));
+  QVERIFY(master.write(documented::kWriteEnable, documented::kWriteEnableCode));
+  QVERIFY(master.write(documented::kCoeffKf, 5699));
   const uint16_t two[] = {1, 2};
   QCOMPARE(modbus_write_registers(master.context(), 28, 2, two), -1);
   QCOMPARE(errno, EMBXILFUN);  // only functions 3 and 6 are served
   master.setSlave(7);
   master.setTimeout(200);
-  QVERIFY(!master.read(reg::kSerialNumber, 1));  // another slave: recorded, not answered
+  QVERIFY(!master.read(documented::kSerialNumber, 1));  // another slave: recorded, not answered
   QCOMPARE(master.lastError(), ETIMEDOUT);
 
-  QCOMPARE(meter.requests(),
-           (QStringList{
-               "slave=1 function=3 address=4112 count=2",
-               "slave=1 function=6 address=63 value=" + QString::number(PROGRAMM_WRITE_ENABLE),
-               "slave=1 function=6 address=31 value=5699",
-               "slave=1 function=16",
-               "slave=7 function=3 address=53 count=1",
-           }));
+  QCOMPARE(meter.requests(), (QStringList{
+                                 "slave=1 function=3 address=4112 count=2",
+                                 "slave=1 function=6 address=63 value=" +
+                                     QString::number(documented::kWriteEnableCode),
+                                 "slave=1 function=6 address=31 value=5699",
+                                 "slave=1 function=16",
+                                 "slave=7 function=3 address=53 count=1",
+                             }));
 
   // The request for slave 7 leaves the meter ready for its own next request.
   meter.clearRequests();
   QVERIFY(meter.requests().isEmpty());
   master.setSlave(1);
-  QVERIFY2(master.read(reg::kSwVersion, 1), qPrintable(master.lastErrorText()));
+  QVERIFY2(master.read(documented::kSwVersion, 1), qPrintable(master.lastErrorText()));
   QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 address=51 count=1"});
 }
 
@@ -234,7 +236,7 @@ void TestSimMeterRegisters::port_reopens_without_hang_up() {
   for (int connection = 0; connection < 3; ++connection) {
     ModbusTestMaster master(meter.portPath());
     QVERIFY2(master.isConnected(), qPrintable(master.lastErrorText()));
-    const auto serial = master.read(reg::kSerialNumber, 1);
+    const auto serial = master.read(documented::kSerialNumber, 1);
     QVERIFY2(serial,
              qPrintable(QString("connection %1: %2").arg(connection).arg(master.lastErrorText())));
     QCOMPARE(serial->front(), 4321);

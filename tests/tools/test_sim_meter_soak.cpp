@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "modbus_test_master.h"
 #include "sim_meter_process.h"
 
@@ -21,8 +21,9 @@ struct Block {
   int count;
 };
 constexpr Block kRound[] = {
-    {reg::kDn, 1},        {reg::kFieldType, 1},    {reg::kCoeffKq, 1},  {reg::kCoeffKf, 1},
-    {reg::kSwVersion, 1}, {reg::kSerialNumber, 1}, {reg::kFlowRate, 4}, {reg::kVolumeInteger, 4},
+    {documented::kDn, 1},       {documented::kFieldType, 1},     {documented::kCoeffKq, 1},
+    {documented::kCoeffKf, 1},  {documented::kSwVersion, 1},     {documented::kSerialNumber, 1},
+    {documented::kFlowRate, 4}, {documented::kVolumeInteger, 4},
 };
 
 QString answer_line(const Block& block, const std::vector<uint16_t>& values) {
@@ -38,13 +39,13 @@ QString answer_line(const Block& block, const std::vector<uint16_t>& values) {
 // volume are checked as whole values by the caller.
 bool valid_raw(int address, uint16_t value) {
   switch (address) {
-    case reg::kDn:
+    case documented::kDn:
       return value <= 30;
-    case reg::kFieldType:
+    case documented::kFieldType:
       return value <= 2;
-    case reg::kCoeffKq:
-    case reg::kCoeffKf:
-      return value <= kCoefficientMax;
+    case documented::kCoeffKq:
+    case documented::kCoeffKf:
+      return value <= documented::kCoefficientMax;
     default:
       return true;
   }
@@ -85,7 +86,7 @@ void TestSimMeterSoak::random_fault_of_each_kind() {
   ModbusTestMaster master(meter.portPath(), 1, 300);
   QVERIFY(master.isConnected());
 
-  const bool answered = bool(master.read(reg::kSerialNumber, 1));
+  const bool answered = bool(master.read(documented::kSerialNumber, 1));
   QCOMPARE(answered, expectedError == 0);
   if (!answered) QCOMPARE(master.lastErrorText(), QString(modbus_strerror(expectedError)));
   QCOMPARE(meter.answers(), QStringList{kSerialRead + logged});
@@ -99,7 +100,7 @@ void TestSimMeterSoak::draws_follow_the_seed() {
         {"--seed", seed, "--random-fault", "exception:300:6", "--random-fault", "garbage:300"});
     if (!meter.isRunning()) return {meter.errorString()};
     ModbusTestMaster master(meter.portPath(), 1, 300);
-    for (int i = 0; i < 40; ++i) master.read(reg::kSerialNumber, 1);
+    for (int i = 0; i < 40; ++i) master.read(documented::kSerialNumber, 1);
     return meter.answers();
   };
   const QStringList first = faultsWith("4711");
@@ -126,8 +127,8 @@ void TestSimMeterSoak::distinct_values_never_share_and_move_on() {
   ModbusTestMaster master(meter.portPath());
   QVERIFY(master.isConnected());
   // A write is acted on, but what is read stays the register's own.
-  QVERIFY(master.write(reg::kWriteEnable, PROGRAMM_WRITE_ENABLE));
-  QVERIFY(master.write(reg::kCoeffKq, 5));
+  QVERIFY(master.write(documented::kWriteEnable, documented::kWriteEnableCode));
+  QVERIFY(master.write(documented::kCoeffKq, 5));
 
   QMap<uint16_t, int> owner;  // value -> the register it was seen in
   QMap<int, uint16_t> last;   // register -> its value in the round before
@@ -146,18 +147,18 @@ void TestSimMeterSoak::distinct_values_never_share_and_move_on() {
         QVERIFY2(owner.value(value, address) == address, qPrintable(where + ", seen in another"));
         owner[value] = address;
         QVERIFY2(valid_raw(address, value), qPrintable(where));
-        if (round > 0 && address != reg::kVolumeInteger) {
+        if (round > 0 && address != documented::kVolumeInteger) {
           QVERIFY2(last[address] != value, qPrintable(where + ", unchanged"));
         }
         last[address] = value;
       }
-      if (block.address == reg::kFlowRate) {
+      if (block.address == documented::kFlowRate) {
         const float flow = words_to_float((*values)[0], (*values)[1]);
         const float velocity = words_to_float((*values)[2], (*values)[3]);
         QVERIFY2(std::isfinite(flow) && flow > 0.0f, qPrintable(QString::number(flow)));
         QVERIFY2(std::isfinite(velocity) && velocity > 0.0f, qPrintable(QString::number(velocity)));
       }
-      if (block.address == reg::kVolumeInteger) {
+      if (block.address == documented::kVolumeInteger) {
         const float fraction = words_to_float((*values)[2], (*values)[3]);
         QVERIFY2(fraction >= 0.0f && fraction < 1.0f, qPrintable(QString::number(fraction)));
         const double volume = words_to_int32((*values)[0], (*values)[1]) + double(fraction);

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "device/register_map.h"
+#include "documented_registers.h"
 #include "modbus_test_master.h"
 #include "register_steps.h"
 #include "sim_meter_process.h"
@@ -24,7 +24,7 @@ void TestSimMeterTcp::serves_like_the_line_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QStringList>("steps");
 
-  const QString enable = QString("w63=%1 ok").arg(PROGRAMM_WRITE_ENABLE);
+  const QString enable = QString("w63=%1 ok").arg(documented::kWriteEnableCode);
   QTest::newRow("reads") << QStringList{"--set", "53=4321"}
                          << QStringList{"r53 4321", "r51 10602", "r4112+4 ok", "r4120+4 ok"};
   QTest::newRow("a write after the write enable is stored")
@@ -71,7 +71,7 @@ void TestSimMeterTcp::prints_its_address_and_takes_one_client_after_another() {
   for (int client = 0; client < 3; ++client) {
     ModbusTestMaster master(ModbusTestMaster::TcpAddress{meter.tcpAddress()});
     QVERIFY2(master.isConnected(), qPrintable(master.lastErrorText()));
-    const auto serial = master.read(reg::kSerialNumber, 1);
+    const auto serial = master.read(documented::kSerialNumber, 1);
     QVERIFY2(serial, qPrintable(QString("client %1: %2").arg(client).arg(master.lastErrorText())));
     QCOMPARE(serial->front(), 4321);
   }
@@ -85,8 +85,8 @@ void TestSimMeterTcp::hang_up_closes_the_connection_and_ends() {
   ModbusTestMaster master(ModbusTestMaster::TcpAddress{meter.tcpAddress()}, 1, 2000);
   QVERIFY(master.isConnected());
 
-  QVERIFY2(master.read(reg::kSerialNumber, 1), qPrintable(master.lastErrorText()));
-  QVERIFY(!master.read(reg::kSerialNumber, 1));
+  QVERIFY2(master.read(documented::kSerialNumber, 1), qPrintable(master.lastErrorText()));
+  QVERIFY(!master.read(documented::kSerialNumber, 1));
   QVERIFY2(master.lastError() != ETIMEDOUT, qPrintable(master.lastErrorText()));
   QVERIFY(meter.waitForExit(3000));
   QVERIFY2(meter.errorString().isEmpty(), qPrintable(meter.errorString()));

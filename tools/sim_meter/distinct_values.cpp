@@ -1,8 +1,10 @@
 #include "distinct_values.h"
 
-#include "device/register_map.h"
+#include "meter_registers.h"
 
 namespace {
+
+namespace reg = meter_register;
 
 // A register's window: it holds first + (step / stride) % size. The windows do
 // not overlap, and each stays valid for its register's kind.

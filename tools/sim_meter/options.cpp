@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "device/register_map.h"
 #include "line_speed.h"
+#include "meter_registers.h"
 #include "register_bank.h"
 
 double LineFraming::millisecondsFor(int bytes) const {
@@ -243,7 +243,7 @@ std::string conflict_in(const Options& options, const std::string& lineOnly) {
 ParsedOptions parse_options(const std::vector<std::string>& args) {
   Options options;
   std::string lineOnly;  // the first line-only option given
-  options.writeEnableCode = PROGRAMM_WRITE_ENABLE;
+  options.writeEnableCode = kDefaultWriteEnable;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -308,7 +308,7 @@ std::string usage_text(const std::string& program) {
          "                        plus its address\n"
          "  --write-enable CODE   code that a write to register 63 must carry to allow the\n"
          "                        next parameter write (default " +
-         std::to_string(PROGRAMM_WRITE_ENABLE) +
+         std::to_string(kDefaultWriteEnable) +
          ")\n"
          "  --set [SLAVE:]ADDR=VALUE\n"
          "                        raw 16-bit VALUE of readable register ADDR (repeatable),\n"

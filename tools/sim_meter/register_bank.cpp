@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
-#include <string_view>
 
-#include "device/choice_tables.h"
-#include "device/register_map.h"
+#include "meter_registers.h"
 
 namespace {
+
+namespace reg = meter_register;
 
 constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalAddress = 2;
@@ -24,8 +23,8 @@ struct Parameter {
   std::uint16_t initial;
 };
 constexpr Parameter kParameters[] = {
-    {reg::kDn, static_cast<std::uint16_t>(dn_type.size() - 1), 11},  // DN 50
-    {reg::kFieldType, static_cast<std::uint16_t>(field_type.size() - 1), 0},
+    {reg::kDn, static_cast<std::uint16_t>(kDnMillimetres.size() - 1), 11},  // DN 50
+    {reg::kFieldType, kFieldTypeCount - 1, 0},
     {reg::kCoeffKq, kCoefficientMax, 10000},
     {reg::kCoeffKf, kCoefficientMax, 10000},
 };
@@ -60,10 +59,7 @@ std::vector<std::uint8_t> exception_pdu(const Request& request, std::uint8_t cod
 }
 
 int dn_millimetres(std::uint16_t index) {
-  const std::string_view text = dn_type[index < dn_type.size() ? index : 0];
-  int millimetres = 0;
-  std::from_chars(text.data(), text.data() + text.size(), millimetres);
-  return millimetres;
+  return kDnMillimetres[index < kDnMillimetres.size() ? index : 0];
 }
 
 }  // namespace

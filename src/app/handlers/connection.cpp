@@ -6,6 +6,7 @@
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"
 #include "app/main_window.h"
+#include "app/qt_text.h"
 #include "language_dicts.h"
 #include "link/console.h"
 #include "link/modbus_logger.h"
@@ -19,16 +20,14 @@ using element_key::kPortBox;
 using element_key::kStatusBar;
 using element_key::kStatusBar2;
 
-std::string text_of(const QVariant& value) { return value.toString().toStdString(); }
-
 // The line settings of a connection attempt: baud rate and port as the main
 // window delivers them, the framing as loaded from the settings store (or
 // reset by the Settings dialog).
 LineSettingsInput line_settings(const SettingsValues& s, const Event& event,
                                 const std::string& port) {
-  return {text_of(event.value(kBaudBox)), port,
-          text_of(s.serstopbits),         text_of(s.serbytesize),
-          text_of(s.serparity),           text_of(s.serxonxoff)};
+  return {std_text(event.value(kBaudBox)), port,
+          std_text(s.serstopbits),         std_text(s.serbytesize),
+          std_text(s.serparity),           std_text(s.serxonxoff)};
 }
 
 // Opens the port and shows it. Returns the failure that stopped it.
@@ -97,13 +96,13 @@ void on_connect(Program& program, const Event& event) {
   QWidget* window = program.mainwindow();
   // Every line names the port box's value at the press, whatever port is
   // actually open.
-  const std::string port = text_of(event.value(kPortBox));
+  const std::string port = std_text(event.value(kPortBox));
   if (!state.connectstatus()) {
     if (auto connected = connect_port(state, window, port, event); !connected) {
       console_error(connected.failure().text);
       console_items({port, "connection failed"});
       show_failure(program,
-                   connection_failure(connected.failure(), text_of(event.value(kBaudBox)), port));
+                   connection_failure(connected.failure(), std_text(event.value(kBaudBox)), port));
     }
   } else {
     if (auto disconnected = disconnect_port(state, window, port); !disconnected) {

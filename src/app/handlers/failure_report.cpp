@@ -5,18 +5,17 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/qt_text.h"
 #include "device/choice_tables.h"
 #include "device/encodings.h"
 #include "device/register_map.h"
+#include "link/modbus_exception.h"
 
 namespace {
 
 using element_key::kStatusBar;
 
 QString number(int value) { return QString::number(value); }
-QString text(std::string_view value) {
-  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 // A typed text inside a short bar text: long typing would push the rest of
 // the text out of the bar, the tooltip has it whole.
@@ -37,12 +36,12 @@ QString filled(const char* key, const QString& a, const QString& b, const QStrin
 
 // The meaning of a Modbus exception code, by its language key.
 QString exception_meaning(int code) {
-  if (code < 1 || code > 11) return l_text("exception 9");
+  if (!known_exception_code(code)) return l_text("exception 9");
   const std::string key = "exception " + std::to_string(code);
   return l_text(key.c_str());
 }
 
-QString largest_coefficient() { return text(coefficient_text(kCoefficientMax)); }
+QString largest_coefficient() { return qtext(coefficient_text(kCoefficientMax)); }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ void request_succeeded(Program& program) {
 
 BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
   const QString address = number(slave);
-  const QString library = text(failure.text);
+  const QString library = qtext(failure.text);
   switch (failure.kind) {
     case FailureKind::Timeout:
       return {filled("failure timeout", address, number(baudRate)),
@@ -102,14 +101,14 @@ BarFailure coefficient_out_of_range(const char* name, const QString& typed) {
 }
 
 BarFailure dn_not_in_table(const QString& typed) {
-  const QString first = text(dn_type.front());
-  const QString last = text(dn_type.back());
+  const QString first = qtext(dn_type.front());
+  const QString last = qtext(dn_type.back());
   return {filled("refused dn", first, last), filled("refused dn whole", typed, first, last)};
 }
 
 BarFailure field_type_not_in_list(const QString& typed) {
   QStringList names;
-  for (const FieldTypeRow& row : field_type) names << text(row.name);
+  for (const FieldTypeRow& row : field_type) names << qtext(row.name);
   return {l_text("refused field type"),
           filled("refused field type whole", typed, names.join(", "))};
 }
@@ -122,10 +121,10 @@ BarFailure register_value_not_in_table(const char* name, int address, int value)
 
 BarFailure connection_failure(const Failure& failure, const std::string& baudRate,
                               const std::string& port) {
-  const QString library = text(failure.text);
+  const QString library = qtext(failure.text);
   switch (failure.kind) {
     case FailureKind::BaudRateRefused: {
-      const QString baud = text(baudRate);
+      const QString baud = qtext(baudRate);
       return {filled("failure baud", clipped(baud)), filled("failure baud whole", baud, library)};
     }
     case FailureKind::NoPort:
@@ -135,6 +134,6 @@ BarFailure connection_failure(const Failure& failure, const std::string& baudRat
     default:
       // In use, permission denied or any other failed open: the library's
       // text names the cause and, for a permission, its cure.
-      return {l_text("failure open"), filled("failure open whole", text(port), library)};
+      return {l_text("failure open"), filled("failure open whole", qtext(port), library)};
   }
 }

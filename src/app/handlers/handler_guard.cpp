@@ -9,10 +9,6 @@
 
 QWidget* main_window(Program& program) { return program.mainwindow(); }
 
-QString qtext(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 bool guard_passes(Program& program, GuardReport report) {
   if (connection_guard(&program.state().link.port())) return true;
   console_line("no connection");

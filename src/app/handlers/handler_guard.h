@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/program.h"
+#include "app/qt_text.h"
 #include "device/meter.h"
 
 // What a failed guard does besides the "no connection" line. The measurement
@@ -40,6 +41,3 @@ bool guard_passes(Program& program, GuardReport report);
 
 // The main window, where every device handler shows its results.
 QWidget* main_window(Program& program);
-
-// std::string to the widgets' text type.
-QString qtext(std::string_view text);
