@@ -109,6 +109,21 @@ const LanguageTable lang_dict_en({
     {"log saved", "Log saved: %1"},
     {"log save failed", "The log was not saved"},
     {"log save failed whole", "The log was not saved to %1: %2"},
+    // The language menu; each language is named in its own words.
+    {"language", "Language"},
+    {"language ru", "Русский"},
+    {"language en", "English"},
+    {"language next start", "Takes effect at the next start"},
+    {"language chosen", "Language: %1, from the next start"},
+    // The About box's labels.
+    {"about system", "System: "},
+    {"about release", "OS release: "},
+    {"about os version", "OS version: "},
+    {"about machine", "Machine: "},
+    {"about processor", "Processor: "},
+    {"about platform", "Platform: "},
+    {"about runtime", "Runtime version: "},
+    {"about toolkit", "Toolkit version: "},
 });
 
 const LanguageTable lang_dict_ru({
@@ -211,6 +226,21 @@ const LanguageTable lang_dict_ru({
     {"log saved", "Журнал сохранён: %1"},
     {"log save failed", "Журнал не сохранён"},
     {"log save failed whole", "Журнал не сохранён в %1: %2"},
+    // Меню языка; каждый язык назван на нём самом.
+    {"language", "Язык"},
+    {"language ru", "Русский"},
+    {"language en", "English"},
+    {"language next start", "Действует со следующего запуска"},
+    {"language chosen", "Язык: %1, со следующего запуска"},
+    // Подписи окна «О программе».
+    {"about system", "Система: "},
+    {"about release", "Выпуск ОС: "},
+    {"about os version", "Версия ОС: "},
+    {"about machine", "Машина: "},
+    {"about processor", "Процессор: "},
+    {"about platform", "Платформа: "},
+    {"about runtime", "Версия среды выполнения: "},
+    {"about toolkit", "Версия интерфейса: "},
 });
 
 const std::map<std::string, const LanguageTable*> lang_dicts = {

@@ -1,6 +1,7 @@
 #pragma once
 // The window texts by fixed key, in English and Russian. The program selects
-// the Russian table at start-up and keeps it for the whole run.
+// the stored language's table at start-up (Russian unless the operator chose
+// English) and keeps it for the whole run.
 
 #include <map>
 #include <string>
@@ -26,6 +27,6 @@ extern const LanguageTable lang_dict_en;
 extern const LanguageTable lang_dict_ru;
 extern const std::map<std::string, const LanguageTable*> lang_dicts;
 
-// The active table, "ru" from start-up on.
+// The active table, "ru" unless start-up selected another.
 const LanguageTable& l();
 void select_language(const std::string& code);

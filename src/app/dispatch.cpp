@@ -5,6 +5,7 @@
 #include "app/element_keys.h"
 #include "app/handlers/connection.h"
 #include "app/handlers/dialog_handlers.h"
+#include "app/handlers/language_choice.h"
 #include "app/handlers/log_view_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
@@ -22,10 +23,11 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 20> kChain = {{
+const std::array<Alternative, 21> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
+    {Match::Contains, key::kLanguageEntry, on_language},
     {Match::Equals, key::kClear, on_clear},
     {Match::Equals, key::kLogSaveButton, on_log_save},
     {Match::Equals, key::kUpdateButton, on_update},

@@ -65,6 +65,9 @@ inline constexpr char kPropertiesEntry[] = "_key_properties_";
 inline constexpr char kSettingsEntry[] = "_key_settings_";
 inline constexpr char kAboutEntry[] = "_key_about_";
 inline constexpr char kExitEntry[] = "_exit_";
+// The language menu's entries: this key, the language code and "_"
+// ("_key_language_en_").
+inline constexpr char kLanguageEntry[] = "_key_language_";
 
 // Log view window.
 inline constexpr char kOutputArea[] = "-OUTPUT-";

@@ -94,24 +94,38 @@ MainWindow::MainWindow(EventQueue& queue, const MainWindowInit& init) : queue_(q
   setObjectName(window_name::kMainWindow);
   setWindowTitle(PROGRAMM_NAME);
   setWindowIcon(program_icon());
-  buildMenuBar();
+  buildMenuBar(init.language);
   buildRows(init);
   buildContextMenu();
 }
 
-void MainWindow::buildMenuBar() {
-  for (const MenuDef& def : menu_def()) {
-    QMenu* menu = menuBar()->addMenu(def.title);
-    menu->setTearOffEnabled(false);
-    for (const QString& entry : def.entries) {
-      if (entry == "---") {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* action = menu->addAction(menu_entry_text(entry));
-      connect(action, &QAction::triggered, this, [this, entry] { queue_.post(this, entry); });
+void MainWindow::buildMenuBar(const QString& language) {
+  for (const MenuDef& def : menu_def()) fillMenu(menuBar()->addMenu(def.title), def, language);
+}
+
+void MainWindow::fillMenu(QMenu* menu, const MenuDef& def, const QString& language) {
+  menu->setTearOffEnabled(false);
+  for (const QString& entry : def.entries) {
+    if (entry == "---") {
+      menu->addSeparator();
+      continue;
     }
+    QAction* action = menu->addAction(menu_entry_text(entry));
+    const QString eventKey = entry.section("::", 1);
+    if (eventKey.isEmpty()) {
+      action->setEnabled(false);  // a note
+      continue;
+    }
+    action->setObjectName(eventKey);
+    // The language entries show which language is stored for the next start.
+    if (eventKey.contains(element_key::kLanguageEntry)) {
+      action->setCheckable(true);
+      action->setChecked(eventKey == language_entry_key(language));
+    }
+    connect(action, &QAction::triggered, this, [this, entry] { queue_.post(this, entry); });
   }
+  for (const MenuDef& submenu : def.submenus)
+    fillMenu(menu->addMenu(submenu.title), submenu, language);
 }
 
 void MainWindow::buildContextMenu() {

@@ -14,7 +14,10 @@ struct MainWindowInit {
   QString baudRate;
   int mbaddress = setting::kMbaddress.defaultValue;
   QList<int> baudRatelist;
+  QString language;  // the stored language choice, ticked in its menu
 };
+
+class QMenu;
 
 class MainWindow : public QMainWindow {
  public:
@@ -24,7 +27,8 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void buildMenuBar();
+  void buildMenuBar(const QString& language);
+  void fillMenu(QMenu* menu, const struct MenuDef& def, const QString& language);
   void buildContextMenu();
   void buildRows(const MainWindowInit& init);
   QWidget* buildElement(const struct ElementSpec& spec, const MainWindowInit& init);

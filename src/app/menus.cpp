@@ -13,14 +13,29 @@ QString entry(const char* textKey, const char* eventKey) {
 }  // namespace
 
 std::vector<MenuDef> menu_def() {
+  // Each language is named in its own words, in both tables.
+  const MenuDef language{l_text("language"),
+                         {l_text("language ru") + "::" + language_entry_key("ru"),
+                          l_text("language en") + "::" + language_entry_key("en"), "---",
+                          l_text("language next start") + "::"},
+                         {}};
   return {
       {l_text("File"),
        {entry("Properties", element_key::kPropertiesEntry), "---",
-        entry("Exit", element_key::kExitEntry)}},
-      {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}},
-      {l_text("Help"), {entry("About...", element_key::kAboutEntry)}},
+        entry("Exit", element_key::kExitEntry)},
+       {}},
+      {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}, {language}},
+      {l_text("Help"), {entry("About...", element_key::kAboutEntry)}, {}},
   };
 }
+
+QStringList all_entries(const MenuDef& menu) {
+  QStringList entries = menu.entries;
+  for (const MenuDef& submenu : menu.submenus) entries << all_entries(submenu);
+  return entries;
+}
+
+QString language_entry_key(const QString& code) { return element_key::kLanguageEntry + code + "_"; }
 
 const QStringList& right_click_menu() {
   static const QStringList entries = {element_key::kClear, "Paste", "About...", element_key::kExit};

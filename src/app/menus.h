@@ -7,8 +7,17 @@
 
 struct MenuDef {
   QString title;
-  QStringList entries;  // "text::key", or "---" for a separator
+  // "text::key", "---" for a separator, or "text::" for a line that is only
+  // a note (shown, never chosen).
+  QStringList entries;
+  std::vector<MenuDef> submenus;  // below the entries
 };
+
+// The entries of a menu and of its submenus.
+QStringList all_entries(const MenuDef& menu);
+
+// The language menu's entries, by language code.
+QString language_entry_key(const QString& code);
 
 // Built from the active language table.
 std::vector<MenuDef> menu_def();

@@ -31,16 +31,17 @@ Program::Program() = default;
 Program::~Program() { delete logwindow_.data(); }
 
 void Program::startUp() {
-  select_language("ru");
   // The program's constants are compile-time data (app/program_constants.h,
-  // device/register_map.h); so are the menu and choice tables.
+  // device/register_map.h); so are the menu and choice tables. The language
+  // is the stored choice, Russian unless the operator chose another.
   state_.settings = store_.load();
+  select_language(state_.settings.language.toStdString());
   state_.comlist = update_port();
 
   const SettingsValues& s = state_.settings;
   mainwindow_ = std::make_unique<MainWindow>(
-      queue_,
-      MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress, state_.baudRatelist});
+      queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress,
+                             state_.baudRatelist, s.language});
   mainwindow_->show();
   show_tooltips_as_plain_text();
   // A change of the address or the port box makes the values read before it

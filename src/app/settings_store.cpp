@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "language_dicts.h"
 #include "link/console.h"
 #include "link/whole_number.h"
 
@@ -116,6 +117,11 @@ SettingsValues SettingsStore::load() {
   v.serparity = read(setting::kSerparity);
   v.serxonxoff = read(setting::kSerxonxoff);
   v.writeenable = static_cast<std::uint16_t>(read(setting::kWriteenable).toInt());
+  v.language = read(setting::kLanguage).toString();
+  if (!lang_dicts.contains(v.language.toStdString())) {
+    report_fallback(row_of(setting::kLanguage), v.language, "ru or en");
+    v.language = setting::kLanguage.defaultValue;
+  }
   return v;
 }
 

@@ -25,6 +25,8 @@ struct SettingsValues {
   QVariant serxonxoff = setting::kSerxonxoff.defaultValue;
   // The meter's write-enable code; read, never stored.
   std::uint16_t writeenable = static_cast<std::uint16_t>(setting::kWriteenable.defaultValue);
+  // The language code the windows take at start-up: "ru" or "en".
+  QString language = setting::kLanguage.defaultValue;
 
   // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
   // "N" and no software flow control.

@@ -47,9 +47,14 @@ inline constexpr Setting<int> kSerxonxoff{"-serxonxoff-", SettingType::AsStored,
 inline constexpr Setting<int> kWriteenable{
     "-writeenable-", SettingType::WholeNumber, PROGRAMM_WRITE_ENABLE, 0, 0xFFFF, true};
 
+// The language of the windows, "ru" or "en"; written only when the operator
+// chooses one, read at start-up.
+inline constexpr Setting<const char*> kLanguage{"-language-", SettingType::Text, "ru"};
+
 // Every key of the table, for code that walks all of them.
 inline constexpr std::array kAllKeys = {
-    kLogviewmode.key, kComport.key,     kBaudRate.key,  kMbaddress.key,  kMbtimeout.key,
-    kSerstopbits.key, kSerbytesize.key, kSerparity.key, kSerxonxoff.key, kWriteenable.key,
+    kLogviewmode.key, kComport.key,     kBaudRate.key,    kMbaddress.key,
+    kMbtimeout.key,   kSerstopbits.key, kSerbytesize.key, kSerparity.key,
+    kSerxonxoff.key,  kWriteenable.key, kLanguage.key,
 };
 }  // namespace setting

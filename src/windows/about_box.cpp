@@ -94,14 +94,14 @@ QStringList about_lines() {
   return {
       PROGRAMM_NAME,
       l_text("version") + PROGRAMM_VERSION,
-      "Система: " + facts.system,
-      "Выпуск ОС: " + facts.release,
-      "Версия ОС: " + facts.version,
-      "Машина: " + facts.machine,
-      "Процессор: " + facts.processor,
-      "Платформа: " + facts.platform,
-      "Версия среды выполнения: " + facts.runtime,
-      QString("Версия интерфейса: ") + qVersion(),
+      l_text("about system") + facts.system,
+      l_text("about release") + facts.release,
+      l_text("about os version") + facts.version,
+      l_text("about machine") + facts.machine,
+      l_text("about processor") + facts.processor,
+      l_text("about platform") + facts.platform,
+      l_text("about runtime") + facts.runtime,
+      l_text("about toolkit") + qVersion(),
   };
 }
 

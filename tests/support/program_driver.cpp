@@ -30,7 +30,7 @@ void press(Program& program, const QString& key) {
 
 void choose_menu_entry(Program& program, const char* entryKey) {
   for (const MenuDef& menu : menu_def()) {
-    for (const QString& entry : menu.entries) {
+    for (const QString& entry : all_entries(menu)) {
       if (!entry.contains(entryKey)) continue;
       program.queue().post(program.mainwindow(), entry);
       program.dispatchPending();
