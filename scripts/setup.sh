@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages that building, running, testing and
 # packaging need (clang and its runtime libraries for the fuzz targets,
 # dpkg-dev for the package's dependencies, the rest for the packaging
-# checks), and any further packages named as arguments
+# checks, python3 for the test that reads a poll log back with its csv
+# module), and any further packages named as arguments
 # (scripts/bench.sh adds the tools it compares with).
 # Only what is missing is installed; sudo is used only when not root.
 set -euo pipefail
@@ -10,7 +11,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libmodbus-dev nlohmann-json3-dev
-  xvfb xauth
+  xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db
   "$@"

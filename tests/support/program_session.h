@@ -15,11 +15,11 @@
 #include "console_capture.h"
 #include "sim_meter_process.h"
 
-class MeterSession {
+class ProgramSession {
  public:
   enum class Line { Connected, NotConnected };
 
-  explicit MeterSession(const QStringList& meterArguments = {}, Line line = Line::Connected);
+  explicit ProgramSession(const QStringList& meterArguments = {}, Line line = Line::Connected);
 
   // True when the meter runs and, if asked, the port is open with a master.
   bool ready() const { return ready_; }

@@ -1,4 +1,4 @@
-#include "meter_session.h"
+#include "program_session.h"
 
 #include "app/element_keys.h"
 #include "link/serial_port.h"
@@ -14,7 +14,8 @@ constexpr int kTestResponseTimeout = 1;
 
 }  // namespace
 
-MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter_(meterArguments) {
+ProgramSession::ProgramSession(const QStringList& meterArguments, Line line)
+    : meter_(meterArguments) {
   clear_settings_store();
   console_.emplace();
   program_.startUp();
@@ -32,7 +33,7 @@ MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter
   console_->clear();
 }
 
-void MeterSession::connect() {
+void ProgramSession::connect() {
   choose_port(program_, meter_.portPath());
   press(key::kConnectButton);
   const ProgramState& s = program_.state();
@@ -40,18 +41,20 @@ void MeterSession::connect() {
   if (!ready_) whyNotReady_ = "no connection: " + console_->consoleLines().join(" | ");
 }
 
-void MeterSession::press(const QString& key) { ::press(program_, key); }
+void ProgramSession::press(const QString& key) { ::press(program_, key); }
 
-void MeterSession::type(const QString& key, const QString& text) { type_into(program_, key, text); }
+void ProgramSession::type(const QString& key, const QString& text) {
+  type_into(program_, key, text);
+}
 
-QString MeterSession::text(const QString& key) { return text_of(program_, key); }
+QString ProgramSession::text(const QString& key) { return text_of(program_, key); }
 
-void MeterSession::forgetSoFar() {
+void ProgramSession::forgetSoFar() {
   if (console_) console_->clear();
   meter_.clearRequests();
 }
 
-QStringList MeterSession::finishConsole() {
+QStringList ProgramSession::finishConsole() {
   if (console_) {
     finished_ = console_->consoleLines();
     console_.reset();
