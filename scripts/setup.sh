@@ -9,7 +9,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev libmodbus-dev nlohmann-json3-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev
+  nlohmann-json3-dev
   xvfb xauth
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db

@@ -25,6 +25,7 @@ std::vector<MenuDef> menu_def() {
         entry("Exit", element_key::kExitEntry)},
        {}},
       {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}, {language}},
+      {l_text("meter menu"), {entry("trend", element_key::kTrendEntry)}, {}},
       {l_text("Help"), {entry("About...", element_key::kAboutEntry)}, {}},
   };
 }
