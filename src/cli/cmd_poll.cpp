@@ -1,9 +1,20 @@
-// poll: flow, velocity and volume with a UTC time stamp, one line (or CSV
-// row, or JSON object) per sample, until Ctrl-C or the count; a summary on
-// standard error at the end. A failed sample is a line that says so and
-// polling goes on; a line that is gone stops it at once.
+// poll: flow, velocity and volume with a time stamp, one line (or CSV row,
+// or JSON object) per sample, until Ctrl-C or the count; a summary on
+// standard error at the end. A value that failed is marked in its sample
+// and the others are kept; polling goes on. A line that is gone stops it at
+// once, unless --reconnect asks to open it again before each later sample.
+//
+// A row's time is when its sample's first request went out, after any wait
+// for a quiet line, so that rows taken after a failure are not dated early.
 
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "cli/commands.h"
 #include "cli/failure_text.h"
@@ -12,96 +23,299 @@
 #include "cli/poll_statistics.h"
 #include "cli/time_stamp.h"
 #include "device/encodings.h"
+#include "link/modbus_master.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kCsvHeader = "time,flow_m3h,velocity_ms,volume,error";
+// One measured value of a sample: its number, or why it failed.
+struct SampleValue {
+  std::optional<double> value;
+  std::optional<Failure> failure;
+  std::string cause;  // the failure in plain words
+};
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
+struct ValueColumn {
+  const char* name;       // text and JSON
+  const char* csvName;    // CSV header
+  const char* errorName;  // CSV header and JSON key of its failure
+  int decimals;
+  const char* unit;
+};
+
+constexpr std::array<ValueColumn, 3> kColumns = {{
+    {"flow", "flow_m3h", "flow_error", 6, "m3/h"},
+    {"velocity", "velocity_ms", "velocity_error", 4, "m/s"},
+    {"volume", "volume", "volume_error", 2, ""},  // the register map gives the volume no unit
+}};
+
+using Sample = std::array<SampleValue, 3>;
+
+// Where the rows go: standard output, or a file they are appended to.
+// Every row is flushed as it is written, so a run that ends by Ctrl-C, a
+// closed reader or a power cut leaves every row it printed complete.
+class RowSink {
+ public:
+  explicit RowSink(ResultsOutput& out) : out_(out) {}
+  ~RowSink() {
+    if (file_) std::fclose(file_);
+  }
+  RowSink(const RowSink&) = delete;
+  RowSink& operator=(const RowSink&) = delete;
+
+  // Opens FILE for appending (created when missing); `empty` tells whether
+  // it holds nothing yet, so that a header is written only once.
+  Status openFile(const std::string& path, bool* empty) {
+    file_ = std::fopen(path.c_str(), "a");
+    if (!file_) return Failure{"cannot open " + path + ": " + std::strerror(errno)};
+    struct stat status {};
+    *empty = ::fstat(::fileno(file_), &status) == 0 && status.st_size == 0;
+    path_ = path;
+    return success();
+  }
+
+  void line(const std::string& text) {
+    if (!file_) {
+      out_.line(text);
+      return;
+    }
+    if (error_.empty() && (std::fputs((text + "\n").c_str(), file_) < 0 || std::fflush(file_) != 0))
+      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  }
+
+  // The reader of standard output is gone, or the file cannot be written.
+  bool stopped() const { return file_ ? !error_.empty() : out_.broken(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  ResultsOutput& out_;
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string error_;
+};
 
 class Poll {
  public:
-  Poll(CommandContext& context, MeterSession& session)
-      : context_(context), invocation_(context.invocation), session_(session) {}
+  Poll(CommandContext& context, MeterSession& session, RowSink& rows)
+      : invocation_(context.invocation),
+        options_(context.invocation.poll),
+        session_(session),
+        rows_(rows) {
+    observe();
+  }
+  ~Poll() {
+    if (session_.lineOpen()) session_.line().master().setRequestObserver({});
+  }
+  Poll(const Poll&) = delete;
+  Poll& operator=(const Poll&) = delete;
+
+  void printHeader() {
+    std::string header = "time";
+    for (const ValueColumn& column : kColumns)
+      header += options_.separator + std::string(column.csvName);
+    for (const ValueColumn& column : kColumns)
+      header += options_.separator + std::string(column.errorName);
+    rows_.line(header);
+  }
 
   int run() {
-    if (invocation_.poll.csv) context_.out.line(kCsvHeader);
     auto next = Clock::now();
-    bool lineGone = false;
-    while (!lineGone && !context_.out.broken()) {
-      if (invocation_.poll.count && statistics_.samples() >= *invocation_.poll.count) break;
+    bool stop = false;
+    while (!stop && !rows_.stopped()) {
+      if (options_.count && statistics_.samples() >= *options_.count) break;
       if (!sleep_until(next)) break;
-      next = std::max(next + invocation_.poll.interval, Clock::now());
-      lineGone = sample();
+      next = std::max(next + options_.interval, Clock::now());
+      stop = sample();
       if (interrupted()) break;
     }
     error_line(statistics_.summary());
+    if (!rows_.error().empty()) {
+      message("poll: " + rows_.error());
+      return kExitFailed;
+    }
     return statistics_.failures() > 0 ? kExitFailed : kExitSuccess;
   }
 
  private:
-  // One sample taken and printed; true when the line is gone.
+  // Each request the master sends: the first of a sample dates it, and an
+  // answered one counts as a round trip.
+  void observe() {
+    session_.line().master().setRequestObserver([this](const ModbusMaster::RequestRecord& record) {
+      if (!firstSent_) firstSent_ = record.sentAt;
+      if (record.answered) statistics_.addRoundTrip(record.roundTrip);
+    });
+  }
+
+  // One sample taken and printed; true when polling must stop.
   bool sample() {
-    const std::string time = utc_milliseconds(std::chrono::system_clock::now());
-    const auto start = Clock::now();
-    const auto measurements = session_.meter().readMeasurements();
-    const auto roundTrip = Clock::now() - start;
-    if (measurements) {
-      statistics_.addGood(roundTrip);
-      printGood(time, measurements.value());
+    firstSent_.reset();
+    const auto started = std::chrono::system_clock::now();
+    if (lineLost_) {
+      if (auto reopened = session_.reopen(); !reopened) {
+        Sample all;
+        for (SampleValue& value : all) {
+          value.failure = lostLine_;
+          value.cause =
+              session_.cause(lostLine_) + "; opening it again failed: " + reopened.failure().text;
+        }
+        finish(started, all);
+        return false;
+      }
+      lineLost_ = false;
+      observe();
+      message("poll: " + session_.line().name() + " is open again");
+    }
+    Sample values = read();
+    finish(started, values);
+    for (const SampleValue& value : values) {
+      if (!value.failure || value.failure->kind != FailureKind::PortGone) continue;
+      message("poll: " + session_.cause(*value.failure));
+      if (!options_.reconnect) return true;
+      lostLine_ = *value.failure;
+      lineLost_ = true;
+      statistics_.addOutage();
+      session_.closeLine();
       return false;
     }
-    const Failure& failure = measurements.failure();
-    statistics_.addFailed(failure.kind);
-    printFailed(time, failure);
-    if (failure.kind != FailureKind::PortGone) return false;
-    message("poll: " + session_.cause(failure));
-    return true;
+    return false;
   }
 
-  void printGood(const std::string& time, const Measurements& m) {
-    const std::string flow = fixed_point(m.flow, 6);
-    const std::string velocity = fixed_point(m.velocity, 4);
-    const std::string volume = fixed_point(m.volume, 2);
-    if (invocation_.json)
-      print_json(
-          context_.out,
-          {{"time", time}, {"flow", m.flow}, {"velocity", m.velocity}, {"volume", m.volume}});
-    else if (invocation_.poll.csv)
-      context_.out.line(time + "," + flow + "," + velocity + "," + volume + ",");
+  // Flow, velocity and volume, each on its own: one that fails leaves the
+  // others. Once the line is gone, nothing more is sent in this sample.
+  Sample read() {
+    Meter& meter = session_.meter();
+    Sample values;
+    const auto take = [&](SampleValue& into, auto&& request) {
+      for (const SampleValue& earlier : values)
+        if (earlier.failure && earlier.failure->kind == FailureKind::PortGone) {
+          into.failure = earlier.failure;
+          into.cause = earlier.cause;
+          return;
+        }
+      const auto result = request();
+      if (result) {
+        into.value = static_cast<double>(result.value());
+      } else {
+        into.failure = result.failure();
+        into.cause = session_.cause(result.failure());
+      }
+    };
+    take(values[0], [&] { return meter.readFlow(); });
+    take(values[1], [&] { return meter.readVelocity(); });
+    take(values[2], [&] { return meter.readVolume(); });
+    return values;
+  }
+
+  void finish(std::chrono::system_clock::time_point started, const Sample& values) {
+    const auto when = firstSent_.value_or(started);
+    const std::string time = options_.localTime ? local_milliseconds(when) : utc_milliseconds(when);
+    const SampleValue* failed = nullptr;
+    for (const SampleValue& value : values)
+      if (value.failure && !failed) failed = &value;
+    if (failed)
+      statistics_.addFailed(failed->failure->kind);
     else
-      context_.out.line(time + " flow " + flow + " m3/h velocity " + velocity + " m/s volume " +
-                        volume);
-  }
-
-  void printFailed(const std::string& time, const Failure& failure) {
-    const std::string cause = session_.cause(failure);
+      statistics_.addGood();
     if (invocation_.json)
-      print_json(context_.out, {{"time", time}, {"error", failure_json(failure, cause)}});
-    else if (invocation_.poll.csv)
-      context_.out.line(time + ",,,," + csv_field(cause));
+      printJson(time, values);
+    else if (options_.csv)
+      printCsv(time, values);
     else
-      context_.out.line(time + " failed: " + cause);
+      printText(time, values);
   }
 
-  CommandContext& context_;
+  std::string number(double value, int decimals) const {
+    std::string text = fixed_point(value, decimals);
+    if (options_.decimalComma)
+      for (char& c : text)
+        if (c == '.') c = ',';
+    return text;
+  }
+
+  // A CSV field: quoted when it holds the separator, a quote or a line break.
+  std::string csvField(const std::string& text) const {
+    if (text.find_first_of(std::string("\"\n\r") + options_.separator) == std::string::npos)
+      return text;
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  }
+
+  void printCsv(const std::string& time, const Sample& values) {
+    std::string row = time;
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+      row += options_.separator +
+             (values[i].value ? number(*values[i].value, kColumns[i].decimals) : std::string());
+    for (const SampleValue& value : values)
+      row += options_.separator + (value.failure ? csvField(value.cause) : std::string());
+    rows_.line(row);
+  }
+
+  // "TIME flow 12.500000 m3/h velocity 1.2500 m/s volume 1234.50"; a value
+  // that failed is "-" and its cause follows: "...; velocity failed: timeout
+  // after 1 s". When all three failed alike: "TIME failed: CAUSE".
+  void printText(const std::string& time, const Sample& values) {
+    const std::string& firstCause = values[0].cause;
+    bool allAlike = values[0].failure.has_value();
+    for (const SampleValue& value : values)
+      allAlike = allAlike && value.failure && value.cause == firstCause;
+    if (allAlike) {
+      rows_.line(time + " failed: " + firstCause);
+      return;
+    }
+    std::string row = time;
+    std::string failures;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+      const ValueColumn& column = kColumns[i];
+      row += std::string(" ") + column.name + " " +
+             (values[i].value ? number(*values[i].value, column.decimals) : std::string("-"));
+      if (*column.unit) row += std::string(" ") + column.unit;
+      if (values[i].failure)
+        failures += std::string("; ") + column.name + " failed: " + values[i].cause;
+    }
+    rows_.line(row + failures);
+  }
+
+  // {"time": ..., "flow": 12.5, "velocity": null, "volume": 1234.5,
+  //  "velocity_error": {"kind": "timeout", "text": "timeout after 1 s"}}
+  void printJson(const std::string& time, const Sample& values) {
+    nlohmann::ordered_json row = {{"time", time}};
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+      row[kColumns[i].name] = values[i].value ? nlohmann::ordered_json(*values[i].value)
+                                              : nlohmann::ordered_json(nullptr);
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+      if (values[i].failure)
+        row[kColumns[i].errorName] = failure_json(*values[i].failure, values[i].cause);
+    std::string text = row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    rows_.line(text);
+  }
+
   const Invocation& invocation_;
+  const PollArguments& options_;
   MeterSession& session_;
+  RowSink& rows_;
   PollStatistics statistics_;
+  std::optional<std::chrono::system_clock::time_point> firstSent_;
+  bool lineLost_ = false;
+  Failure lostLine_;
 };
 
 }  // namespace
 
 int run_poll(CommandContext& context) {
+  const PollArguments& options = context.invocation.poll;
+  RowSink rows(context.out);
+  bool empty = true;
+  if (!options.outputFile.empty()) {
+    if (auto opened = rows.openFile(options.outputFile, &empty); !opened) {
+      message("poll: " + opened.failure().text);
+      return kExitFailed;
+    }
+  }
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;
-  return Poll(context, *session).run();
+  Poll poll(context, *session, rows);
+  if (options.csv && empty) poll.printHeader();
+  return poll.run();
 }

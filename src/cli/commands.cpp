@@ -20,6 +20,10 @@ int run_command(CommandContext& context) {
       return run_scan(context);
     case Command::Poll:
       return run_poll(context);
+    case Command::RawRead:
+      return run_raw_read(context);
+    case Command::RawWrite:
+      return run_raw_write(context);
     case Command::None:
       break;
   }

@@ -29,3 +29,5 @@ int run_diff(CommandContext& context);
 int run_restore(CommandContext& context);
 int run_scan(CommandContext& context);
 int run_poll(CommandContext& context);
+int run_raw_read(CommandContext& context);
+int run_raw_write(CommandContext& context);

@@ -32,3 +32,12 @@ const char* failure_kind_name(FailureKind kind) {
   }
   return "other";
 }
+
+std::string write_failure_cause(const Failure& failure, WriteStep failedAt,
+                                const std::string& cause) {
+  if (failedAt == WriteStep::Enable && failure.kind == FailureKind::Exception &&
+      failure.exceptionCode == 3)
+    return "the meter refused the write-enable code: " + cause +
+           "; give the meter's code with --write-enable CODE";
+  return cause;
+}

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "device/request_rules.h"
 #include "result.h"
 
 std::string failure_cause(const Failure& failure, const std::string& timeoutText,
@@ -12,3 +13,9 @@ std::string failure_cause(const Failure& failure, const std::string& timeoutText
 
 // "timeout", "crc", "exception", "port-gone" or "other", for machine output.
 const char* failure_kind_name(FailureKind kind);
+
+// The cause of a failed write. The meter answers the write-enable code with
+// exception 3 (illegal data value) when the code is not the one it expects:
+// that is said in plain words, pointing at --write-enable.
+std::string write_failure_cause(const Failure& failure, WriteStep failedAt,
+                                const std::string& cause);

@@ -80,15 +80,41 @@ constexpr CommandHelp kCommandHelp[] = {
      "  --probe-timeout MS     wait for an answer this long after its line time\n"
      "                         (default 100)\n"
      "  --first                stop at the first meter found\n"},
-    {Command::Poll, "poll [--interval SECONDS] [--count N] [--csv]",
-     "Reads flow, velocity and volume with a UTC time stamp, one line per sample,\n"
-     "until Ctrl-C or the count; then a summary on standard error. A failed sample\n"
-     "is a line that says so and polling goes on; a port that is gone stops it.\n"
-     "Exits 1 when any sample failed.\n"
+    {Command::Poll, "poll [--interval SECONDS] [--count N] [--csv] [--output FILE] [--reconnect]",
+     "Reads flow, velocity and volume with a time stamp, one line per sample, until\n"
+     "Ctrl-C or the count; then a summary on standard error. A sample's time is when\n"
+     "its first request went out (after any wait for a quiet line). A value that\n"
+     "failed is marked with its cause and the others are kept; polling goes on. A\n"
+     "port that is gone stops it, unless --reconnect. The summary counts samples,\n"
+     "failed samples by their first cause, outages, and the round trips of the\n"
+     "requests that were answered. Exits 1 when any sample failed.\n"
      "  --interval SECONDS     from the start of one sample to the next (default 1;\n"
      "                         0: back to back)\n"
      "  --count N              stop after N samples\n"
-     "  --csv                  CSV rows with a header and an error column\n"},
+     "  --csv                  CSV rows with a header, an error column per value\n"
+     "  --output FILE          append the rows to FILE (created when missing; the\n"
+     "                         CSV header only when it is new or empty), each row\n"
+     "                         flushed as it is written\n"
+     "  --separator CHAR       CSV separator: ',' (default), ';' or tab\n"
+     "  --decimal-comma        numbers with a decimal comma (CSV: ';' by default)\n"
+     "  --local-time           local time with its UTC offset\n"
+     "                         (2026-12-16T18:20:07.576+03:00) instead of UTC (Z)\n"
+     "  --reconnect            when the port vanishes or the gateway drops the\n"
+     "                         connection, open it again before each later sample\n"
+     "                         (each sample meanwhile is a failed row) and go on\n"},
+    {Command::RawRead, "raw-read ADDR [COUNT] [--as u16|s16|u32|s32|float|hex]",
+     "Reads COUNT values (default 1) from holding register ADDR (decimal, or hex\n"
+     "as 0x1010) with one request (function 3), for registers this tool does not\n"
+     "know. Prints 'ADDRESS VALUE' per value. u32, s32 and float take two\n"
+     "registers each, the first word high.\n"
+     "  --as FORMAT            u16 (default), s16, u32, s32, float or hex\n"},
+    {Command::RawWrite, "raw-write ADDR VALUE --write-enable CODE [--unlock]",
+     "Writes VALUE (0 to 65535, or hex as 0x1644) to holding register ADDR\n"
+     "(function 6), unchecked by any parameter rule, then reads it back and prints\n"
+     "'ADDRESS VALUE'. Runs only when the meter's code is given with --write-enable;\n"
+     "the code is sent to the write-enable register first only with --unlock. A\n"
+     "read-back that differs exits 3.\n"
+     "  --unlock               send the write-enable code ahead of the value\n"},
 };
 
 const CommandHelp* help_of(Command command) {
@@ -120,6 +146,10 @@ std::string program_help() {
 std::string command_help(Command command) {
   const CommandHelp* help = help_of(command);
   if (!help) return program_help();
+  // ports opens no line: of the common options it takes only --json.
+  if (command == Command::Ports)
+    return "Usage: flowtool-cli ports [--json]\n" + std::string(help->text) +
+           "  --json                 one JSON document\n\n" + kExitStatus;
   return "Usage: flowtool-cli [OPTION]... " + std::string(help->usage) + "\n" + help->text + "\n" +
          kLineOptions + "\n" + kExitStatus;
 }

@@ -22,7 +22,7 @@ struct CommandWord {
   Command command;
   const char* name;
 };
-constexpr std::array<CommandWord, 9> kCommands = {{
+constexpr std::array<CommandWord, 11> kCommands = {{
     {Command::Ports, "ports"},
     {Command::Info, "info"},
     {Command::Read, "read"},
@@ -32,6 +32,8 @@ constexpr std::array<CommandWord, 9> kCommands = {{
     {Command::Restore, "restore"},
     {Command::Scan, "scan"},
     {Command::Poll, "poll"},
+    {Command::RawRead, "raw-read"},
+    {Command::RawWrite, "raw-write"},
 }};
 
 struct QuantityWord {
@@ -56,6 +58,7 @@ struct Parse {
   bool framingGiven = false;
   bool slaveGiven = false;
   bool baudsGiven = false;
+  bool separatorGiven = false;
   std::vector<std::string> commandOptionsSeen;  // with the command they belong to
 };
 
@@ -132,6 +135,7 @@ Status set_write_enable(Parse& parse, const std::string& value) {
   const auto code = whole_number_in(value, 0, 65535);
   if (!code) return Failure{"--write-enable: the code is not a number from 0 to 65535"};
   parse.invocation.line.writeEnableCode = static_cast<std::uint16_t>(code.value());
+  parse.invocation.line.writeEnableGiven = true;
   return success();
 }
 
@@ -183,6 +187,45 @@ Status set_count(Parse& parse, const std::string& value) {
   return success();
 }
 
+Status set_poll_output(Parse& parse, const std::string& value) {
+  if (value.empty()) return Failure{"--output: empty file name"};
+  parse.invocation.poll.outputFile = value;
+  return success();
+}
+
+Status set_separator(Parse& parse, const std::string& value) {
+  if (value == "," || value == ";")
+    parse.invocation.poll.separator = value[0];
+  else if (value == "tab" || value == "\t")
+    parse.invocation.poll.separator = '\t';
+  else
+    return Failure{"--separator: " + quoted(value) + " is not ',', ';' or tab"};
+  parse.separatorGiven = true;
+  return success();
+}
+
+Status set_raw_format(Parse& parse, const std::string& value) {
+  const auto format = raw_format_named(value);
+  if (!format)
+    return Failure{"--as: " + quoted(value) + " is not u16, s16, u32, s32, float or hex"};
+  parse.invocation.raw.format = *format;
+  return success();
+}
+
+Apply poll_flag(bool PollArguments::*field) {
+  return [field](Parse& parse, const std::string&) {
+    parse.invocation.poll.*field = true;
+    return success();
+  };
+}
+
+Apply raw_unlock() {
+  return [](Parse& parse, const std::string&) {
+    parse.invocation.raw.unlock = true;
+    return success();
+  };
+}
+
 Apply flag(bool Invocation::*field) {
   return [field](Parse& parse, const std::string&) {
     parse.invocation.*field = true;
@@ -229,6 +272,13 @@ const std::vector<OptionRule>& option_rules() {
       {"--interval", true, Command::Poll, set_interval},
       {"--count", true, Command::Poll, set_count},
       {"--csv", false, Command::Poll, poll_csv()},
+      {"--output", true, Command::Poll, set_poll_output},
+      {"--separator", true, Command::Poll, set_separator},
+      {"--decimal-comma", false, Command::Poll, poll_flag(&PollArguments::decimalComma)},
+      {"--local-time", false, Command::Poll, poll_flag(&PollArguments::localTime)},
+      {"--reconnect", false, Command::Poll, poll_flag(&PollArguments::reconnect)},
+      {"--as", true, Command::RawRead, set_raw_format},
+      {"--unlock", false, Command::RawWrite, raw_unlock()},
   };
   return rules;
 }
@@ -278,6 +328,63 @@ Status take_option(Parse& parse, const std::vector<std::string>& arguments, std:
   return rule->apply(parse, value);
 }
 
+Status check_raw_read(Parse& parse) {
+  const std::vector<std::string>& words = parse.positionals;
+  RawArguments& raw = parse.invocation.raw;
+  if (words.empty()) return Failure{"raw-read needs a register address (raw-read ADDR [COUNT])"};
+  if (words.size() > 2) return Failure{"unexpected argument " + quoted(words[2])};
+  const auto address = raw_register_number(words[0]);
+  if (!address) return Failure{"raw-read: address " + address.failure().text};
+  raw.address = address.value();
+  const int width = raw_format_width(raw.format);
+  if (words.size() == 2) {
+    const auto count = whole_number_in(words[1], 1, kMostRawRegisters / width);
+    if (!count) return Failure{"raw-read: count " + count.failure().text};
+    raw.count = static_cast<int>(count.value());
+  }
+  if (raw.address + raw.count * width - 1 > 65535)
+    return Failure{"raw-read: the registers run past address 65535"};
+  return success();
+}
+
+// raw-write bypasses every check of the parameter rules, so it runs only
+// when the operator names the meter's write-enable code on the command
+// line: a deliberate step, not a default.
+Status check_raw_write(Parse& parse) {
+  const std::vector<std::string>& words = parse.positionals;
+  RawArguments& raw = parse.invocation.raw;
+  if (words.size() < 2)
+    return Failure{"raw-write needs an address and a value (raw-write ADDR VALUE)"};
+  if (words.size() > 2) return Failure{"unexpected argument " + quoted(words[2])};
+  const auto address = raw_register_number(words[0]);
+  if (!address) return Failure{"raw-write: address " + address.failure().text};
+  const auto value = raw_register_number(words[1]);
+  if (!value) return Failure{"raw-write: value " + value.failure().text};
+  if (!parse.invocation.line.writeEnableGiven)
+    return Failure{
+        "raw-write writes any register unchecked: give the meter's code with "
+        "--write-enable CODE to go ahead"};
+  raw.address = address.value();
+  raw.value = value.value();
+  return success();
+}
+
+Status check_poll(Parse& parse) {
+  Invocation& invocation = parse.invocation;
+  PollArguments& poll = invocation.poll;
+  if (invocation.command != Command::Poll) return success();
+  if (parse.separatorGiven && !poll.csv) return Failure{"--separator applies only to --csv"};
+  if (poll.decimalComma && invocation.json)
+    return Failure{"--decimal-comma does not apply to --json (JSON numbers take a point)"};
+  if (poll.decimalComma && poll.csv) {
+    if (!parse.separatorGiven)
+      poll.separator = ';';
+    else if (poll.separator == ',')
+      return Failure{"--separator ',' collides with --decimal-comma; use ';' or tab"};
+  }
+  return success();
+}
+
 Status check_positionals(Parse& parse) {
   Invocation& invocation = parse.invocation;
   const std::vector<std::string>& words = parse.positionals;
@@ -311,6 +418,10 @@ Status check_positionals(Parse& parse) {
       invocation.write = {*parameter, value.value()};
       return success();
     }
+    case Command::RawRead:
+      return check_raw_read(parse);
+    case Command::RawWrite:
+      return check_raw_write(parse);
     case Command::Diff:
     case Command::Restore:
       if (auto counted = expect(1, "a snapshot file"); !counted) return counted;
@@ -356,6 +467,7 @@ Status check_combinations(Parse& parse,
       invocation.command != Command::Diff && invocation.command != Command::Restore)
     return Failure{"--force applies only to snapshot, diff and restore"};
   if (auto scan = check_scan(parse); !scan) return scan;
+  if (auto poll = check_poll(parse); !poll) return poll;
   if (auto line = check_line(parse); !line) return line;
   return check_positionals(parse);
 }

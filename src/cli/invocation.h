@@ -12,12 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "cli/raw_registers.h"
 #include "device/parameters.h"
 #include "device/register_map.h"
 #include "link/tcp_line.h"
 #include "result.h"
 
-enum class Command { None, Ports, Info, Read, Write, Snapshot, Diff, Restore, Scan, Poll };
+enum class Command {
+  None,
+  Ports,
+  Info,
+  Read,
+  Write,
+  Snapshot,
+  Diff,
+  Restore,
+  Scan,
+  Poll,
+  RawRead,
+  RawWrite
+};
 
 // What `read` can read: the three measurements and the four parameters.
 enum class Quantity { Flow, Velocity, Volume, Kq, Kf, Dn, FieldType };
@@ -33,6 +47,7 @@ struct LineOptions {
   std::chrono::microseconds timeout = std::chrono::seconds(1);  // --timeout
   std::string timeoutText = "1";                          // as typed, for "timeout after 0.2 s"
   std::uint16_t writeEnableCode = PROGRAMM_WRITE_ENABLE;  // --write-enable
+  bool writeEnableGiven = false;
 
   bool overTcp() const { return tcp.has_value(); }
   int bitsPerByte() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
@@ -54,6 +69,20 @@ struct PollArguments {
   std::chrono::microseconds interval = std::chrono::seconds(1);
   std::optional<long> count;  // none: until Ctrl-C
   bool csv = false;
+  std::string outputFile;  // --output FILE: rows appended there; empty: standard output
+  char separator = ',';    // --separator (CSV); ';' by default with --decimal-comma
+  bool decimalComma = false;
+  bool localTime = false;  // --local-time: local time with its UTC offset instead of UTC
+  bool reconnect = false;  // --reconnect: open the line again after it is gone
+};
+
+// raw-read ADDR [COUNT] [--as FORMAT] and raw-write ADDR VALUE [--unlock].
+struct RawArguments {
+  int address = 0;
+  int count = 1;  // values of the format, not registers
+  RawFormat format = RawFormat::U16;
+  std::uint16_t value = 0;  // raw-write
+  bool unlock = false;      // raw-write: the write-enable code first
 };
 
 struct Invocation {
@@ -72,6 +101,7 @@ struct Invocation {
   bool force = false;        // restore
   ScanArguments scan;
   PollArguments poll;
+  RawArguments raw;
 };
 
 // The arguments without the program name. A usage error fails with one line

@@ -5,6 +5,7 @@
 MeterSession::MeterSession(CommandContext& context, std::unique_ptr<MeterLine> line)
     : context_(context),
       line_(std::move(line)),
+      lineName_(line_->name()),
       meter_(&line_->master(), context.invocation.line.slave,
              context.invocation.line.writeEnableCode) {}
 
@@ -20,8 +21,24 @@ std::unique_ptr<MeterSession> MeterSession::open(CommandContext& context) {
   return std::make_unique<MeterSession>(context, std::move(line.value()));
 }
 
+void MeterSession::closeLine() {
+  const LineOptions& options = context_.invocation.line;
+  meter_ = Meter(nullptr, options.slave, options.writeEnableCode);
+  line_.reset();
+}
+
+Status MeterSession::reopen() {
+  const Invocation& invocation = context_.invocation;
+  closeLine();
+  auto line = MeterLine::open(invocation.line, invocation.line.baud, invocation.trace);
+  if (!line) return line.failure();
+  line_ = std::move(line.value());
+  meter_ = Meter(&line_->master(), invocation.line.slave, invocation.line.writeEnableCode);
+  return success();
+}
+
 std::string MeterSession::cause(const Failure& failure) const {
-  return failure_cause(failure, context_.invocation.line.timeoutText, line_->name());
+  return failure_cause(failure, context_.invocation.line.timeoutText, lineName_);
 }
 
 int MeterSession::fail(const std::string& what, const Failure& failure,

@@ -19,6 +19,13 @@ class MeterSession {
 
   Meter& meter() { return meter_; }
   MeterLine& line() { return *line_; }
+  bool lineOpen() const { return line_ != nullptr; }
+
+  // Lets a line that is gone go (the port and its lock, or the connection);
+  // the meter's requests fail until reopen() succeeds.
+  void closeLine();
+  // Opens the line the options name again, with the lock taken anew.
+  Status reopen();
 
   // Reports a failed request: "flowtool-cli: WHAT: CAUSE" on standard
   // error and, with --json, `document` with the failure as its "error" on
@@ -32,6 +39,7 @@ class MeterSession {
  private:
   CommandContext& context_;
   std::unique_ptr<MeterLine> line_;
+  std::string lineName_;  // kept for messages while the line is closed
   Meter meter_;
 };
 

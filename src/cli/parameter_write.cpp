@@ -1,11 +1,19 @@
 #include "cli/parameter_write.h"
 
+#include "cli/failure_text.h"
+
+std::string write_cause(MeterSession& session, const ParameterWrite& write) {
+  if (!write.failure) return {};
+  const std::string cause = session.cause(*write.failure);
+  return write.valueSent ? cause : write_failure_cause(*write.failure, write.failedAt, cause);
+}
+
 void report_write(MeterSession& session, const ParameterWrite& write) {
   const std::string name(parameter_info(write.parameter).name);
   if (write.failure) {
     const std::string step =
         write.valueSent ? "written, but the read-back failed: " : "the write failed: ";
-    message("write " + name + ": " + step + session.cause(*write.failure));
+    message("write " + name + ": " + step + write_cause(session, write));
     return;
   }
   if (!write.matches())
@@ -22,6 +30,6 @@ nlohmann::ordered_json write_json(MeterSession& session, const ParameterWrite& w
                                   {"written", parameter_json(write.parameter, write.written)},
                                   {"matches", write.matches()}};
   entry["after"] = write.readBack ? parameter_json(write.parameter, *write.readBack) : nullptr;
-  if (write.failure) entry["error"] = failure_json(*write.failure, session.cause(*write.failure));
+  if (write.failure) entry["error"] = failure_json(*write.failure, write_cause(session, write));
   return entry;
 }

@@ -12,4 +12,6 @@
 // object of the write. Reports a failure or a read-back that differs on
 // standard error.
 void report_write(MeterSession& session, const ParameterWrite& write);
+// The failure of a write in plain words (see write_failure_cause).
+std::string write_cause(MeterSession& session, const ParameterWrite& write);
 nlohmann::ordered_json write_json(MeterSession& session, const ParameterWrite& write);

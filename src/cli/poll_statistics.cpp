@@ -20,8 +20,9 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-void PollStatistics::addGood(std::chrono::nanoseconds roundTrip) {
-  ++samples_;
+void PollStatistics::addGood() { ++samples_; }
+
+void PollStatistics::addRoundTrip(std::chrono::nanoseconds roundTrip) {
   roundTripsMs_.push_back(std::chrono::duration<double, std::milli>(roundTrip).count());
 }
 
@@ -47,6 +48,8 @@ std::string PollStatistics::summary() const {
                      std::to_string(failures()) + " failed (timeout " + std::to_string(timeouts_) +
                      ", CRC " + std::to_string(crcErrors_) + ", exception " +
                      std::to_string(exceptions_) + ", other " + std::to_string(others_) + ")";
+  if (outages_ > 0)
+    text += "; " + std::to_string(outages_) + (outages_ == 1 ? " outage" : " outages");
   if (roundTripsMs_.empty()) return text + "; no round trip";
   const auto [low, high] = std::minmax_element(roundTripsMs_.begin(), roundTripsMs_.end());
   return text + "; round trip min " + milliseconds_text(*low) + ", median " +

@@ -3,7 +3,7 @@
 ParameterWrite write_and_read_back(Meter& meter, Parameter parameter, std::uint16_t before,
                                    std::uint16_t value) {
   ParameterWrite write{parameter, before, value, std::nullopt, std::nullopt, false};
-  if (auto written = meter.writeParameter(parameter, value); !written) {
+  if (auto written = meter.writeParameter(parameter, value, &write.failedAt); !written) {
     write.failure = written.failure();
     return write;
   }

@@ -18,6 +18,9 @@ struct ParameterWrite {
   std::optional<std::uint16_t> readBack;
   std::optional<Failure> failure;
   bool valueSent = false;
+  // Which step failed when the value was not sent: the write-enable code or
+  // the value.
+  WriteStep failedAt = WriteStep::Value;
 
   bool matches() const { return readBack && *readBack == written; }
 };

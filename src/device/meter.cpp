@@ -60,8 +60,20 @@ Result<std::uint16_t> Meter::readParameter(Parameter parameter) {
   return readOne(parameter_info(parameter).address);
 }
 
-Status Meter::writeParameter(Parameter parameter, std::uint16_t value) {
-  return requests_.writeParameter(parameter_info(parameter).address, value);
+Status Meter::writeParameter(Parameter parameter, std::uint16_t value, WriteStep* failedAt) {
+  return requests_.writeParameter(parameter_info(parameter).address, value, failedAt);
+}
+
+Result<std::vector<std::uint16_t>> Meter::readRegisters(int address, int count) {
+  return requests_.read(address, count);
+}
+
+Status Meter::writeRegister(int address, std::uint16_t value, bool unlock, WriteStep* failedAt) {
+  if (!unlock) {
+    if (failedAt) *failedAt = WriteStep::Value;
+    return requests_.writeRegister(address, value);
+  }
+  return requests_.writeParameter(address, value, failedAt);
 }
 
 Result<std::uint16_t> Meter::writeParameterAndReadBack(Parameter parameter, std::uint16_t value) {

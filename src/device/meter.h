@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/parameters.h"
 #include "device/request_rules.h"
@@ -46,11 +47,20 @@ class Meter {
   Result<Measurements> readMeasurements();
 
   Result<std::uint16_t> readParameter(Parameter parameter);
-  // The write enable, then the value; no read-back.
-  Status writeParameter(Parameter parameter, std::uint16_t value);
+  // The write enable, then the value; no read-back. `failedAt`, when given,
+  // tells which of the two failed.
+  Status writeParameter(Parameter parameter, std::uint16_t value, WriteStep* failedAt = nullptr);
   // The write enable, the value, then a read-back: the value the meter holds
   // afterwards, which the caller compares with what it wrote.
   Result<std::uint16_t> writeParameterAndReadBack(Parameter parameter, std::uint16_t value);
+
+  // Any run of holding registers (function 3), for looking at a register the
+  // tool does not know.
+  Result<std::vector<std::uint16_t>> readRegisters(int address, int count);
+  // Function 6 to any register, outside the parameter rules; with `unlock`
+  // the write-enable code goes first. `failedAt` as for writeParameter.
+  Status writeRegister(int address, std::uint16_t value, bool unlock,
+                       WriteStep* failedAt = nullptr);
 
  private:
   Result<std::uint16_t> readOne(int address);

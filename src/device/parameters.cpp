@@ -1,9 +1,37 @@
 #include "device/parameters.h"
 
+#include <cctype>
+
 #include "device/encodings.h"
 #include "link/quoted.h"
 
 namespace {
+
+constexpr std::string_view kBlanks = " \t\n\r\f\v";
+
+// The text without blanks around it.
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Lower case, with every run of blanks inside the text made one space, so
+// that "TYPE3  2.083 hz" compares equal to "Type3 2.083 Hz".
+std::string folded(std::string_view text) {
+  std::string result;
+  bool blank = false;
+  for (const char c : trimmed(text)) {
+    if (kBlanks.find(c) != std::string_view::npos) {
+      blank = true;
+      continue;
+    }
+    if (blank) result += ' ';
+    blank = false;
+    result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return result;
+}
 
 // A coefficient is refused unless its exact decimal value is a whole number
 // of steps from 0 to the maximum.
@@ -36,16 +64,28 @@ Result<std::uint16_t> coefficient_value(std::string_view text) {
 
 Result<std::uint16_t> dn_value(std::string_view text) {
   if (const auto index = dn_index(text)) return static_cast<std::uint16_t>(*index);
-  return Failure{"DN " + quoted(text) + " is not in the table (" + std::string(dn_type.front()) +
-                 " to " + std::string(dn_type.back()) + " mm)"};
+  std::string sizes;
+  for (const std::string_view size : dn_type)
+    sizes += (sizes.empty() ? "" : ", ") + std::string(size);
+  return Failure{"DN " + quoted(text) + " is not in the table; the sizes in mm are " + sizes};
 }
 
+// A field type's name in any case ("type3"), or the whole text that a read
+// shows for it ("Type3 2.083 Hz").
 Result<std::uint16_t> field_type_value(std::string_view text) {
-  if (const auto index = field_type_index(text)) return static_cast<std::uint16_t>(*index);
+  const std::string typed = folded(text);
+  for (std::size_t i = 0; i < field_type.size(); ++i) {
+    const FieldTypeRow& row = field_type[i];
+    if (typed == folded(row.name) ||
+        typed == folded(std::string(row.name) + " " + std::string(row.frequency)))
+      return static_cast<std::uint16_t>(i);
+  }
   std::string names;
   for (const FieldTypeRow& row : field_type)
     names += (names.empty() ? "" : ", ") + std::string(row.name);
-  return Failure{"field type " + quoted(text) + " is not one of " + names};
+  return Failure{"field type " + quoted(text) + " is not one of " + names +
+                 " (the name alone, or as read prints it: " + std::string(field_type.back().name) +
+                 " " + std::string(field_type.back().frequency) + ")"};
 }
 
 }  // namespace
@@ -78,7 +118,10 @@ std::optional<std::string> parameter_text(Parameter parameter, std::uint16_t val
   return std::nullopt;
 }
 
-Result<std::uint16_t> parameter_value(Parameter parameter, std::string_view text) {
+Result<std::uint16_t> parameter_value(Parameter parameter, std::string_view typed) {
+  // Blanks around a value are dropped alike for every parameter (a value
+  // pasted from a table or a read often carries some).
+  const std::string_view text = trimmed(typed);
   switch (parameter) {
     case Parameter::Kq:
     case Parameter::Kf:

@@ -36,10 +36,13 @@ std::optional<Parameter> parameter_named(std::string_view name);
 // ("Type2 2.500 Hz"). None for a DN or field type past its table.
 std::optional<std::string> parameter_text(Parameter parameter, std::uint16_t value);
 
-// A typed text as the register value to write: a coefficient as a decimal
-// with a point, scaled exactly and from 0 to 5.9999 (a value finer than
-// 0.0001 is refused with the two values the register can hold next to it,
-// where the window cuts it toward zero); a DN text of the table;
-// a field type's name. A refused text fails with what was wrong and what is
-// accepted; nothing may be sent for it.
+// A typed text as the register value to write, taken as it is printed:
+// blanks around it are dropped; a coefficient as a decimal with a point,
+// scaled exactly and from 0 to 5.9999 (a value finer than 0.0001 is refused
+// with the two values the register can hold next to it, where the window
+// cuts it toward zero); a DN text of the table; a field type's name in any
+// case, or its name and frequency as a read shows them ("Type3 2.083 Hz").
+// A refused text fails with what was wrong and what is accepted (a DN with
+// the list of sizes); nothing may be sent for it. The window keeps its own,
+// stricter rules for what is typed into it.
 Result<std::uint16_t> parameter_value(Parameter parameter, std::string_view text);

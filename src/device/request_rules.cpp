@@ -18,10 +18,18 @@ Result<std::vector<std::uint16_t>> MeterRequests::read(int address, int count) {
   return values;
 }
 
-Status MeterRequests::writeParameter(int address, std::uint16_t value) {
-  if (!master_) return Failure{kNoMasterText};
-  if (auto enabled = master_->writeSingleRegister(slave_, reg::kWriteEnable, writeEnableCode_);
-      !enabled)
+Status MeterRequests::writeParameter(int address, std::uint16_t value, WriteStep* failedAt) {
+  if (auto enabled = enableWrite(); !enabled) {
+    if (failedAt) *failedAt = WriteStep::Enable;
     return enabled;
+  }
+  if (failedAt) *failedAt = WriteStep::Value;
+  return writeRegister(address, value);
+}
+
+Status MeterRequests::enableWrite() { return writeRegister(reg::kWriteEnable, writeEnableCode_); }
+
+Status MeterRequests::writeRegister(int address, std::uint16_t value) {
+  if (!master_) return Failure{kNoMasterText};
   return master_->writeSingleRegister(slave_, address, value);
 }

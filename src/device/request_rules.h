@@ -20,6 +20,10 @@ bool connection_guard(const SerialPort* ser);
 // could not be created at connection.
 inline constexpr const char* kNoMasterText = "нет Modbus-мастера на открытом порту";
 
+// The step of a parameter write that failed: the write-enable code or the
+// value itself.
+enum class WriteStep { Enable, Value };
+
 // The requests of one handler: all to one slave, through the master of the
 // open port. A missing master fails each request instead of being used.
 class MeterRequests {
@@ -35,7 +39,14 @@ class MeterRequests {
   // parameter's register, nothing between. When the enable is not confirmed
   // the parameter is not sent. The caller checks the value before calling, so
   // a value that may not be sent never costs a write enable.
-  Status writeParameter(int address, std::uint16_t value);
+  // `failedAt`, when given, tells which step failed.
+  Status writeParameter(int address, std::uint16_t value, WriteStep* failedAt = nullptr);
+
+  // The two steps on their own, for writes outside the parameter rules
+  // (diagnostics): the write-enable code to its register, and function 6 to
+  // any register.
+  Status enableWrite();
+  Status writeRegister(int address, std::uint16_t value);
 
  private:
   ModbusMaster* master_;

@@ -84,6 +84,7 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
   const auto read = modbus_call(
       [&] { return modbus_read_registers(ctx.value(), address, count, values.data()); });
   if (read.failed()) return fail(ctx.value(), read.error);
+  report(true);
   values.resize(static_cast<std::size_t>(read.rc));
   return values;
 }
@@ -109,6 +110,7 @@ Status ModbusMaster::writeSingleRegister(int slave, int address, std::uint16_t v
   if (const int error = write_echo_error(request, answer.data(), received.rc,
                                          modbus_get_header_length(ctx.value()), checksumLength))
     return fail(ctx.value(), error);
+  report(true);
   return success();
 }
 
@@ -124,10 +126,21 @@ Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
   if (hung_up(modbus_get_socket(ctx))) return portGone(EIO);
   awaitQuietLine(ctx);
   flushQuietly(ctx);
+  current_.sentAt = std::chrono::system_clock::now();
+  current_.sent = Clock::now();
   return success();
 }
 
+void ModbusMaster::report(bool answered) {
+  if (!observer_) return;
+  current_.answered = answered;
+  current_.roundTrip = answered ? Clock::now() - current_.sent : Clock::duration{};
+  observer_(current_);
+}
+
 Failure ModbusMaster::fail(modbus_t* ctx, int error) {
+  // A Modbus exception is an answer: the meter heard the request and replied.
+  report(error >= EMBXILFUN && error <= EMBXGTAR);
   if (line_gone(error) || hung_up(modbus_get_socket(ctx))) {
     quietPending_ = false;
     return portGone(error);

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,22 @@ class ModbusMaster {
   // line (on by default). A bus scan turns it off: each probe goes to
   // another address, and libmodbus refuses an answer from another slave.
   void setQuietAfterTimeout(bool on) { quietAfterTimeout_ = on; }
+  // One request as it went: when it left the tool (after any wait for a
+  // quiet line, on the wall clock for time stamps and on the steady clock),
+  // and whether an answer came back (a value, an echo or a Modbus exception)
+  // and after how long. A request that failed before it was sent (a line
+  // already gone) is not reported.
+  struct RequestRecord {
+    std::chrono::system_clock::time_point sentAt;
+    Clock::time_point sent;
+    bool answered = false;
+    Clock::duration roundTrip{};
+  };
+  // Called after each request that was sent; none by default.
+  void setRequestObserver(std::function<void(const RequestRecord&)> observer) {
+    observer_ = std::move(observer);
+  }
+
   // Forgets the line; later requests fail. Safe to call twice.
   void close();
   bool isClosed() const;
@@ -67,6 +84,7 @@ class ModbusMaster {
   void awaitQuietLine(modbus_t* ctx);
   void flushQuietly(modbus_t* ctx);
   Failure portGone(int error) const;
+  void report(bool answered);
 
   Line* line_;
   std::chrono::microseconds timeout_;
@@ -79,4 +97,6 @@ class ModbusMaster {
   bool quietPending_ = false;
   Clock::time_point lastActivity_;
   Clock::time_point quietCap_;
+  std::function<void(const RequestRecord&)> observer_;
+  RequestRecord current_;
 };

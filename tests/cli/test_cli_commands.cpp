@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <memory>
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -61,6 +64,24 @@ struct LiveCli {
       process.waitForFinished();
     }
   }
+  bool waitForOutput(const QByteArray& text) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.peek(1 << 20).contains(text)) {
+      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(100);
+    }
+    return true;
+  }
+  bool waitForRequests(const SimMeterProcess& meter) {
+    QElapsedTimer timer;
+    timer.start();
+    while (meter.requests().isEmpty()) {
+      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
+      QTest::qWait(50);
+    }
+    return true;
+  }
   bool waitForOutputLines(int lines) {
     QElapsedTimer timer;
     timer.start();
@@ -95,10 +116,19 @@ class TestCliCommands : public QObject {
   void invalid_snapshot_is_refused_before_any_request();
   void poll_prints_a_row_per_sample_and_a_summary();
   void failed_samples_are_rows_and_polling_goes_on();
+  void poll_rows_are_dated_when_the_request_went_out();
+  void poll_log_file_reads_back_in_both_csv_dialects_data();
+  void poll_log_file_reads_back_in_both_csv_dialects();
+  void poll_reconnects_when_the_meter_comes_back_on_its_path();
   void poll_stops_at_once_when_the_port_is_gone();
   void poll_ends_with_its_summary_on_ctrl_c();
   void closed_reader_ends_quietly_after_the_write_sequence();
   void scan_finds_the_meter_with_reads_only();
+  void raw_read_shows_registers_in_each_format_data();
+  void raw_read_shows_registers_in_each_format();
+  void raw_write_writes_one_register_and_reads_it_back();
+  void programs_name_themselves_and_need_no_display_data();
+  void programs_name_themselves_and_need_no_display();
   void scan_keeps_the_meters_found_when_the_line_goes_data();
   void scan_keeps_the_meters_found_when_the_line_goes();
   void interrupted_scan_prints_what_it_found_data();
@@ -157,6 +187,12 @@ void TestCliCommands::write_stores_and_reads_back_data() {
   QTest::newRow("field type") << "field-type"
                               << "Type2" << 26 << 1
                               << "field-type Type1 3.125 Hz -> Type2 2.500 Hz";
+  // What read prints is taken back as typed: the whole field-type text.
+  QTest::newRow("field type as read prints it")
+      << "field-type"
+      << "Type3 2.083 Hz" << 26 << 2 << "field-type Type1 3.125 Hz -> Type3 2.083 Hz";
+  QTest::newRow("dn with blanks") << "dn"
+                                  << " 80 " << 3 << 13 << "dn 50 -> 80";
 }
 
 void TestCliCommands::write_stores_and_reads_back() {
@@ -193,7 +229,9 @@ void TestCliCommands::refused_write_sends_nothing_data() {
   QTest::newRow("kq not a number") << QStringList{"write", "kq", "0,57"} << "write kq:";
   QTest::newRow("dn not in the table") << QStringList{"write", "dn", "99"} << "DN '99'";
   QTest::newRow("unknown field type")
-      << QStringList{"write", "field-type", "type2"} << "field type 'type2'";
+      << QStringList{"write", "field-type", "Type4"} << "field type 'Type4'";
+  QTest::newRow("dn lists the sizes")
+      << QStringList{"write", "dn", "99"} << "the sizes in mm are 3, 4, 5, 6, 8, 10,";
 }
 
 void TestCliCommands::refused_write_sends_nothing() {
@@ -231,8 +269,15 @@ void TestCliCommands::failures_name_the_cause_data() {
       << QStringList{"slave=1 function=3 address=4112 count=2"} << "crc";
   QTest::newRow("write refused by the meter")
       << QStringList{"--write-enable", "1"} << QStringList{"write", "kq", "2"}
-      << "flowtool-cli: write kq: the write failed: exception 3 (Illegal data value)"
+      << "flowtool-cli: write kq: the write failed: the meter refused the write-enable code: "
+         "exception 3 (Illegal data value); give the meter's code with --write-enable CODE"
       << QStringList{"slave=1 function=3 address=28 count=1", kEnable} << "exception";
+  QTest::newRow("raw write with the wrong code")
+      << QStringList{"--write-enable", "1"}
+      << QStringList{"--write-enable", "42330", "raw-write", "28", "5000", "--unlock"}
+      << "flowtool-cli: raw-write 28: the write failed: the meter refused the write-enable code: "
+         "exception 3 (Illegal data value); give the meter's code with --write-enable CODE"
+      << QStringList{kEnable} << "exception";
 }
 
 void TestCliCommands::failures_name_the_cause() {
@@ -433,9 +478,9 @@ void TestCliCommands::poll_prints_a_row_per_sample_and_a_summary() {
   QVERIFY2(csv.exitCode == 0, csv.describe());
   const QStringList rows = csv.outLines();
   QCOMPARE(rows.size(), 4);
-  QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume,error");
+  QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,volume_error");
   const QRegularExpression row(
-      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.50,$)");
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.50,,,$)");
   for (int i = 1; i < 4; ++i) QVERIFY2(row.match(rows[i]).hasMatch(), qPrintable(rows[i]));
   QCOMPARE(csv.errLines().size(), 1);
   QVERIFY2(csv.err.startsWith("3 samples, 0 failed (timeout 0, CRC 0, exception 0, other 0); "
@@ -454,11 +499,164 @@ void TestCliCommands::failed_samples_are_rows_and_polling_goes_on() {
       run_cli(on(meter, {"--timeout", "0.1", "poll", "--interval", "0", "--count", "2", "--csv"}));
   QCOMPARE(run.exitCode, 1);
   QCOMPARE(run.outLines().size(), 3);
-  QVERIFY2(run.outLines()[2].endsWith(",,,,timeout after 0.1 s"), run.describe());
-  QVERIFY2(run.err.contains("2 samples, 2 failed (timeout 2, CRC 0, exception 0, other 0); no "
-                            "round trip"),
+  // The flow was read; the velocity and the volume each say why they were not.
+  QVERIFY2(QRegularExpression(R"(^[^,]+,\d+\.\d{6},,,,timeout after 0\.1 s,exception 4 \()")
+               .match(run.outLines()[2])
+               .hasMatch(),
+           run.describe());
+  // Counted by their first failure; the answered requests (the flow, the
+  // exception) have round trips.
+  QVERIFY2(run.err.contains("2 samples, 2 failed (timeout 2, CRC 0, exception 0, other 0); "
+                            "round trip min "),
            run.describe());
   QCOMPARE(meter.requests().filter("address=4114").size(), 2);
+
+  const CliRun text = run_cli(on(meter, {"--timeout", "0.1", "poll", "--count", "1"}));
+  QVERIFY2(
+      QRegularExpression(R"(^\S+ flow \d+\.\d{6} m3/h velocity - m/s volume -; )"
+                         R"(velocity failed: timeout after 0\.1 s; volume failed: exception 4)")
+          .match(text.out)
+          .hasMatch(),
+      text.describe());
+
+  const CliRun json = run_cli(on(meter, {"--timeout", "0.1", "--json", "poll", "--count", "1"}));
+  const QJsonObject sample = json_of(json.out);
+  QVERIFY2(
+      sample["flow"].isDouble() && sample["velocity"].isNull() && !sample.contains("flow_error"),
+      json.describe());
+  QCOMPARE(sample["velocity_error"].toObject()["kind"].toString(), "timeout");
+  QCOMPARE(sample["volume_error"].toObject()["exceptionCode"].toInt(), 4);
+
+  // A request that was never answered has no round trip.
+  SimMeterProcess silent({"--silent"});
+  QVERIFY2(silent.isRunning(), qPrintable(silent.errorString()));
+  const CliRun none = run_cli(on(silent, {"--timeout", "0.1", "poll", "--count", "1"}));
+  QVERIFY2(none.err.contains("; no round trip"), none.describe());
+}
+
+// A row is dated when its first request went out, after the wait for a quiet
+// line that a timeout in the sample before it brings: the second row's time is
+// at least the first's plus that timeout and the quiet time after it.
+void TestCliCommands::poll_rows_are_dated_when_the_request_went_out() {
+  SimMeterProcess meter({"--silent@4122"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run =
+      run_cli(on(meter, {"--timeout", "0.3", "poll", "--interval", "0", "--count", "2", "--csv"}));
+  QCOMPARE(run.outLines().size(), 3);
+  const auto time_of = [&](int row) {
+    return QDateTime::fromString(run.outLines()[row].section(',', 0, 0), Qt::ISODateWithMs);
+  };
+  QVERIFY2(time_of(1).isValid() && time_of(2).isValid(), run.describe());
+  QVERIFY2(time_of(1).msecsTo(time_of(2)) >= 600, run.describe());
+}
+
+// A log left running overnight and opened in a spreadsheet: rows appended to
+// the file over several runs, the header once, every row complete after
+// Ctrl-C, read back by Python's csv module in both dialects.
+void TestCliCommands::poll_log_file_reads_back_in_both_csv_dialects_data() {
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<QString>("separator");
+  QTest::addColumn<QString>("flow");
+  QTest::addColumn<QString>("timeZone");  // how the time stamp ends
+
+  QTest::newRow("comma, decimal point, UTC") << QStringList{} << ","
+                                             << "12.500000"
+                                             << "Z";
+  QTest::newRow("semicolon, decimal comma, local time")
+      << QStringList{"--decimal-comma", "--local-time"} << ";"
+      << "12,500000"
+      << "[+-]\\d\\d:\\d\\d";
+  QTest::newRow("tab, decimal comma")
+      << QStringList{"--decimal-comma", "--separator", "tab"} << "\t"
+      << "12,500000"
+      << "Z";
+}
+
+void TestCliCommands::poll_log_file_reads_back_in_both_csv_dialects() {
+  QFETCH(QStringList, options);
+  QFETCH(QString, separator);
+  QFETCH(QString, flow);
+  QFETCH(QString, timeZone);
+  SimMeterProcess meter(kPinnedMeter);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString log = directory.filePath("night.csv");
+  const QStringList poll = QStringList{"poll", "--csv", "--output", log} + options;
+
+  const CliRun first = run_cli(on(meter, poll + QStringList{"--interval", "0", "--count", "2"}));
+  QVERIFY2(first.exitCode == 0 && first.out.isEmpty(), first.describe());
+  LiveCli second(on(meter, poll + QStringList{"--interval", "0.05"}));
+  QElapsedTimer waited;
+  waited.start();
+  while (QFile(log).size() < 1000 && waited.elapsed() < 20000) QTest::qWait(50);
+  ::kill(static_cast<pid_t>(second.process.processId()), SIGINT);
+  QVERIFY(second.process.waitForFinished(10000));
+  QCOMPARE(second.process.exitCode(), 0);
+
+  QProcess python;
+  python.start("python3", {"-c",
+                           "import csv, json, sys\n"
+                           "with open(sys.argv[1], newline='') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n",
+                           log, separator});
+  QVERIFY(python.waitForFinished(30000));
+  QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+  const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+  QVERIFY(rows.size() > 3);
+  QCOMPARE(rows[0].toArray().toVariantList(),
+           (QVariantList{"time", "flow_m3h", "velocity_ms", "volume", "flow_error",
+                         "velocity_error", "volume_error"}));
+  const QRegularExpression time(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})" + timeZone + "$");
+  for (int i = 1; i < rows.size(); ++i) {
+    const QJsonArray row = rows[i].toArray();
+    QCOMPARE(row.size(), 7);
+    QVERIFY2(time.match(row[0].toString()).hasMatch(), qPrintable(row[0].toString()));
+    QCOMPARE(row[1].toString(), flow);
+    QCOMPARE(row[4].toString() + row[5].toString() + row[6].toString(), QString());
+  }
+  QFile file(log);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QVERIFY2(file.readAll().endsWith('\n'), "the last row is complete");
+}
+
+// poll --reconnect through an outage: the meter goes away from its path and
+// comes back on the same path; the rows meanwhile say so, the port is opened
+// again, and logging resumes.
+void TestCliCommands::poll_reconnects_when_the_meter_comes_back_on_its_path() {
+  QTemporaryDir directory;
+  const QString path = directory.filePath("ttyUSB0");
+  auto first = std::make_unique<SimMeterProcess>(kPinnedMeter);
+  QVERIFY2(first->isRunning(), qPrintable(first->errorString()));
+  QVERIFY(QFile::link(first->portPath(), path));
+  LiveCli cli({"--port", path, "--timeout", "0.2", "poll", "--interval", "0.05", "--reconnect"});
+  QVERIFY(cli.waitForOutputLines(2));
+
+  first.reset();  // unplugged
+  QVERIFY2(cli.waitForOutput("is gone"), cli.process.peek(1 << 20).constData());
+  QVERIFY(QFile::remove(path));
+  const int linesBefore = cli.process.peek(1 << 20).count('\n');
+  QVERIFY(cli.waitForOutputLines(linesBefore + 2));  // rows while it is away
+
+  SimMeterProcess second(kPinnedMeter);  // plugged in again
+  QVERIFY2(second.isRunning(), qPrintable(second.errorString()));
+  QVERIFY(QFile::link(second.portPath(), path));
+  QVERIFY(cli.waitForRequests(second));
+  const int linesBack = cli.process.peek(1 << 20).count('\n');
+  QVERIFY(cli.waitForOutputLines(linesBack + 2));
+  ::kill(static_cast<pid_t>(cli.process.processId()), SIGINT);
+  QVERIFY(cli.process.waitForFinished(10000));
+  QCOMPARE(cli.process.exitCode(), 1);
+
+  const QStringList rows =
+      QString::fromUtf8(cli.process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  QVERIFY(rows.first().contains(" flow 12.500000 m3/h"));
+  QVERIFY(rows.last().contains(" flow 12.500000 m3/h"));
+  const QStringList away = rows.filter(" failed: port " + path + " is gone");
+  QVERIFY2(away.size() >= 3, qPrintable(rows.join('\n')));
+  QVERIFY2(!away.filter("opening it again failed: ").isEmpty(), qPrintable(rows.join('\n')));
+  const QString errors = QString::fromUtf8(cli.process.readAllStandardError());
+  QVERIFY2(errors.contains("poll: port " + path + " is open again"), qPrintable(errors));
+  QVERIFY2(errors.contains("; 1 outage; "), qPrintable(errors));
 }
 
 void TestCliCommands::poll_stops_at_once_when_the_port_is_gone() {
@@ -524,6 +722,127 @@ void TestCliCommands::scan_finds_the_meter_with_reads_only() {
   QCOMPARE(none.exitCode, 1);
   QCOMPARE(none.out, QString());
   QVERIFY2(none.err.contains("no meter answered"), none.describe());
+}
+
+void TestCliCommands::raw_read_shows_registers_in_each_format_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QStringList>("printed");
+  QTest::addColumn<QString>("request");
+
+  QTest::newRow("one register") << QStringList{"raw-read", "28"} << QStringList{"28 5700"}
+                                << "address=28 count=1";
+  QTest::newRow("hex address, hex values") << QStringList{"raw-read", "0x1a", "--as", "hex"}
+                                           << QStringList{"26 0x0001"} << "address=26 count=1";
+  QTest::newRow("floats take two registers")
+      << QStringList{"raw-read", "4112", "2", "--as", "float"}
+      << QStringList{"4112 12.5", "4114 1.25"} << "address=4112 count=4";
+  QTest::newRow("u32, first word high") << QStringList{"raw-read", "4120", "--as", "u32"}
+                                        << QStringList{"4120 1234"} << "address=4120 count=2";
+}
+
+void TestCliCommands::raw_read_shows_registers_in_each_format() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QStringList, printed);
+  QFETCH(QString, request);
+  SimMeterProcess meter(kPinnedMeter);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const CliRun run = run_cli(on(meter, arguments));
+  QVERIFY2(run.exitCode == 0, run.describe());
+  QCOMPARE(run.outLines(), printed);
+  QCOMPARE(meter.requests(), QStringList{"slave=1 function=3 " + request});
+
+  const CliRun json = run_cli(on(meter, QStringList{"--json"} + arguments));
+  const QJsonArray values = json_of(json.out)["values"].toArray();
+  QCOMPARE(values.size(), printed.size());
+  QCOMPARE(values[0].toObject()["address"].toInt(), printed[0].section(' ', 0, 0).toInt());
+}
+
+void TestCliCommands::raw_write_writes_one_register_and_reads_it_back() {
+  SimMeterProcess meter;
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList write = {"--write-enable", "42330", "raw-write", "28", "5000"};
+  const CliRun unlocked = run_cli(on(meter, write + QStringList{"--unlock"}));
+  QVERIFY2(unlocked.exitCode == 0, unlocked.describe());
+  QCOMPARE(unlocked.outLines(), QStringList{"28 5000"});
+  QCOMPARE(meter.requests(), (QStringList{kEnable, "slave=1 function=6 address=28 value=5000",
+                                          "slave=1 function=3 address=28 count=1"}));
+
+  // Without --unlock only the value goes out (the meter here wants the
+  // enable first, and says so).
+  meter.clearRequests();
+  const CliRun locked = run_cli(on(meter, QStringList{"--json"} + write));
+  QCOMPARE(locked.exitCode, 1);
+  QCOMPARE(json_of(locked.out)["error"].toObject()["exceptionCode"].toInt(), 4);
+  QCOMPARE(meter.requests(), QStringList{"slave=1 function=6 address=28 value=5000"});
+
+  // Without the code named on the command line nothing is sent.
+  meter.clearRequests();
+  const CliRun refused = run_cli(on(meter, {"raw-write", "28", "5000", "--unlock"}));
+  QCOMPARE(refused.exitCode, 2);
+  QVERIFY2(refused.err.contains("--write-enable CODE"), refused.describe());
+  QCOMPARE(meter.requests(), QStringList{});
+}
+
+// Each program answers --help and --version without a display, names itself
+// as it was started, and refuses what it does not take with a usage line.
+void TestCliCommands::programs_name_themselves_and_need_no_display_data() {
+  QTest::addColumn<QString>("program");  // in the build tree, or as installed
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("out");  // a pattern for standard output
+  QTest::addColumn<QString>("err");  // a pattern for standard error
+
+  const QString version = R"(\d+\.\d+\.\d+\n$)";
+  QTest::newRow("window version") << FLOWTOOL_PATH << QStringList{"--version"} << 0
+                                  << "^flowtool " + version << "^$";
+  QTest::newRow("window help") << FLOWTOOL_PATH << QStringList{"--help"} << 0
+                               << "^Usage: flowtool \\[--help \\| --version\\]\n.*XDG_CONFIG_HOME"
+                               << "^$";
+  QTest::newRow("window refuses other arguments")
+      << FLOWTOOL_PATH << QStringList{"--port", "/dev/ttyUSB0"} << 2 << "^$"
+      << "^flowtool: unexpected argument '--port'\nUsage: flowtool ";
+  QTest::newRow("sim meter version")
+      << SIM_METER_PATH << QStringList{"--version"} << 0 << "^sim_meter " + version << "^$";
+  QTest::newRow("installed sim meter help")
+      << "flowtool-sim-meter" << QStringList{"--help"} << 0
+      << "^Usage: flowtool-sim-meter \\[OPTION\\]\\.\\.\\.\n.*--version"
+      << "^$";
+  QTest::newRow("installed sim meter error")
+      << "flowtool-sim-meter" << QStringList{"--slave", "0"} << 2 << "^$"
+      << "^flowtool-sim-meter: .*\nTry 'flowtool-sim-meter --help'\\.\n$";
+  QTest::newRow("ports help lists its own options")
+      << FLOWTOOL_CLI_PATH << QStringList{"ports", "--help"} << 0
+      << "^Usage: flowtool-cli ports \\[--json\\]\n(?!.*--port)(?!.*--timeout).*--json"
+      << "^$";
+}
+
+void TestCliCommands::programs_name_themselves_and_need_no_display() {
+  QFETCH(QString, program);
+  QFETCH(QStringList, arguments);
+  QFETCH(int, exitCode);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  QTemporaryDir directory;
+  if (program == "flowtool-sim-meter") {
+    program = directory.filePath(program);
+    QVERIFY(QFile::link(SIM_METER_PATH, program));
+  }
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(name);
+  process.setProcessEnvironment(environment);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(program, arguments);
+  QVERIFY(process.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+  const QString errors = QString::fromUtf8(process.readAllStandardError());
+  const QByteArray described = (printed + "--- stderr:\n" + errors).toUtf8();
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(process.exitCode() == exitCode, described.constData());
+  const auto options = QRegularExpression::DotMatchesEverythingOption;
+  QVERIFY2(QRegularExpression(out, options).match(printed).hasMatch(), described.constData());
+  QVERIFY2(QRegularExpression(err, options).match(errors).hasMatch(), described.constData());
 }
 
 // The meter hangs up at the probe after the one that found it.

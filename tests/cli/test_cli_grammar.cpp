@@ -31,6 +31,9 @@ class TestCliGrammar : public QObject {
   void line_options_anywhere_and_defaults();
   void command_arguments();
   void scan_and_poll_arguments();
+  void raw_register_arguments();
+  void raw_values_as_each_format_data();
+  void raw_values_as_each_format();
   void help_wins_and_names_the_command();
   void usage_errors_data();
   void usage_errors();
@@ -80,6 +83,7 @@ void TestCliGrammar::command_arguments() {
   QCOMPARE(kq.write.value, std::uint16_t{5700});
   QCOMPARE(parsed("--port p write dn 100").write.value, std::uint16_t{14});
   QCOMPARE(parsed("--port p write field-type Type2").write.value, std::uint16_t{1});
+  QCOMPARE(parsed("--port p write field-type type3").write.value, std::uint16_t{2});
 
   QCOMPARE(parsed("--port p snapshot -o s.json").outputFile, std::string("s.json"));
   QCOMPARE(parsed("--port p diff s.json").snapshotFile, std::string("s.json"));
@@ -112,6 +116,64 @@ void TestCliGrammar::scan_and_poll_arguments() {
   QCOMPARE(*counted.poll.count, 5L);
   QVERIFY(counted.poll.csv);
   QCOMPARE(parsed("--port p poll --interval .25").poll.interval, std::chrono::milliseconds(250));
+  QVERIFY(!poll.poll.reconnect && !poll.poll.localTime && !poll.poll.decimalComma);
+  QCOMPARE(poll.poll.separator, ',');
+
+  const Invocation logged =
+      parsed("--port p poll --csv --output log.csv --decimal-comma --local-time --reconnect");
+  QCOMPARE(logged.poll.outputFile, std::string("log.csv"));
+  QVERIFY(logged.poll.decimalComma && logged.poll.localTime && logged.poll.reconnect);
+  QCOMPARE(logged.poll.separator, ';');  // the decimal comma's default
+  QCOMPARE(parsed("--port p poll --csv --separator tab --decimal-comma").poll.separator, '\t');
+  QCOMPARE(parsed("--port p poll --csv --separator ;").poll.separator, ';');
+  QVERIFY(parsed("--port p poll --decimal-comma").poll.decimalComma);  // text rows too
+}
+
+void TestCliGrammar::raw_register_arguments() {
+  const Invocation one = parsed("--port p raw-read 28");
+  QCOMPARE(one.command, Command::RawRead);
+  QCOMPARE(one.raw.address, 28);
+  QCOMPARE(one.raw.count, 1);
+  QCOMPARE(one.raw.format, RawFormat::U16);
+  const Invocation floats = parsed("--port p raw-read 0x1010 2 --as float");
+  QCOMPARE(floats.raw.address, 4112);
+  QCOMPARE(floats.raw.count, 2);
+  QCOMPARE(floats.raw.format, RawFormat::Float);
+  QCOMPARE(parsed("--port p raw-read 0 62 --as s32").raw.count, 62);  // 124 registers
+
+  const Invocation write = parsed("--port p --write-enable 42330 raw-write 28 0x1644 --unlock");
+  QCOMPARE(write.command, Command::RawWrite);
+  QCOMPARE(write.raw.address, 28);
+  QCOMPARE(write.raw.value, std::uint16_t{0x1644});
+  QVERIFY(write.raw.unlock);
+  QVERIFY(!parsed("--port p --write-enable 1 raw-write 28 5").raw.unlock);
+}
+
+void TestCliGrammar::raw_values_as_each_format_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<int>("high");
+  QTest::addColumn<int>("low");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("u16") << "u16" << 65535 << 0 << "65535";
+  QTest::newRow("s16") << "s16" << 65535 << 0 << "-1";
+  QTest::newRow("hex") << "hex" << 0x41C8 << 0 << "0x41C8";
+  QTest::newRow("u32 first word high") << "u32" << 1 << 2 << "65538";
+  QTest::newRow("s32") << "s32" << 0xFFFF << 0xFFFE << "-2";
+  QTest::newRow("float 12.5") << "float" << 16712 << 0 << "12.5";
+  QTest::newRow("float 0.1 reads back") << "float" << 0x3DCC << 0xCCCD << "0.1";
+}
+
+void TestCliGrammar::raw_values_as_each_format() {
+  QFETCH(QString, format);
+  QFETCH(int, high);
+  QFETCH(int, low);
+  QFETCH(QString, text);
+  const auto named = raw_format_named(format.toStdString());
+  QVERIFY(named);
+  const std::uint16_t words[2] = {static_cast<std::uint16_t>(high),
+                                  static_cast<std::uint16_t>(low)};
+  QCOMPARE(QString::fromStdString(raw_value_text(*named, words)), text);
 }
 
 void TestCliGrammar::help_wins_and_names_the_command() {
@@ -209,6 +271,35 @@ void TestCliGrammar::usage_errors_data() {
                                  << "--interval: '-1' is not";
   QTest::newRow("csv and json") << "--port p --json poll --csv"
                                 << "--csv and --json exclude";
+  QTest::newRow("separator without csv") << "--port p poll --separator ;"
+                                         << "--separator applies only to --csv";
+  QTest::newRow("separator unknown") << "--port p poll --csv --separator |"
+                                     << "--separator: '|' is not";
+  QTest::newRow("separator colliding with the decimal comma")
+      << "--port p poll --csv --decimal-comma --separator ,"
+      << "--separator ',' collides with --decimal-comma";
+  QTest::newRow("decimal comma in json") << "--port p --json poll --decimal-comma"
+                                         << "--decimal-comma does not apply to --json";
+  QTest::newRow("output of another command") << "--port p read --output f"
+                                             << "--output applies only to poll";
+  QTest::newRow("raw-read no address") << "--port p raw-read"
+                                       << "raw-read needs a register address";
+  QTest::newRow("raw-read address") << "--port p raw-read 65536"
+                                    << "raw-read: address '65536' is not a number";
+  QTest::newRow("raw-read hex too long") << "--port p raw-read 0x10000"
+                                         << "raw-read: address '0x10000' is not";
+  QTest::newRow("raw-read count past one request") << "--port p raw-read 0 63 --as u32"
+                                                   << "raw-read: count '63' is not";
+  QTest::newRow("raw-read past the last address") << "--port p raw-read 65535 2"
+                                                  << "raw-read: the registers run past";
+  QTest::newRow("raw-read format") << "--port p raw-read 3 --as double"
+                                   << "--as: 'double' is not u16";
+  QTest::newRow("raw-write without the code") << "--port p raw-write 28 5"
+                                              << "raw-write writes any register unchecked";
+  QTest::newRow("raw-write value") << "--port p --write-enable 1 raw-write 28 70000"
+                                   << "raw-write: value '70000' is not";
+  QTest::newRow("unlock of another command") << "--port p --write-enable 1 write kq 1 --unlock"
+                                             << "--unlock applies only to raw-write";
   QTest::newRow("flag with value") << "--port p --json=1 info"
                                    << "--json takes no value";
   // A control character typed into an argument is shown escaped: the error

@@ -50,14 +50,30 @@ void TestParameters::typed_value_data() {
       << "'0,57' is not a number: write a decimal with a point, from 0 to 5.9999";
   QTest::newRow("dn in the table") << Parameter::Dn << "100" << 14 << "";
   QTest::newRow("dn last") << Parameter::Dn << "1200" << 30 << "";
+  const QString sizes =
+      "the sizes in mm are 3, 4, 5, 6, 8, 10, 15, 20, 25, 32, 40, 50, 65, 80, 100, 125, 150, 200, "
+      "250, 300, 350, 400, 450, 500, 600, 700, 800, 900, 1000, 1100, 1200";
   QTest::newRow("dn not in the table")
-      << Parameter::Dn << "101" << -1 << "DN '101' is not in the table (3 to 1200 mm)";
-  QTest::newRow("dn empty") << Parameter::Dn << "" << -1
-                            << "DN '' is not in the table (3 to 1200 mm)";
+      << Parameter::Dn << "101" << -1 << "DN '101' is not in the table; " + sizes;
+  QTest::newRow("dn empty") << Parameter::Dn << "" << -1 << "DN '' is not in the table; " + sizes;
   QTest::newRow("field type by name") << Parameter::FieldType << "Type2" << 1 << "";
-  QTest::newRow("field type in other case")
-      << Parameter::FieldType << "type2" << -1
-      << "field type 'type2' is not one of Type1, Type2, Type3";
+  QTest::newRow("field type in other case") << Parameter::FieldType << "type2" << 1 << "";
+  QTest::newRow("field type as read prints it")
+      << Parameter::FieldType << "Type3 2.083 Hz" << 2 << "";
+  QTest::newRow("field type as printed, other case and blanks")
+      << Parameter::FieldType << "  TYPE1   3.125 hz " << 0 << "";
+  const QString names =
+      "is not one of Type1, Type2, Type3 (the name alone, or as read prints it: "
+      "Type3 2.083 Hz)";
+  QTest::newRow("field type with another type's frequency")
+      << Parameter::FieldType << "Type3 3.125 Hz" << -1 << "field type 'Type3 3.125 Hz' " + names;
+  QTest::newRow("field type unknown")
+      << Parameter::FieldType << "Type4" << -1 << "field type 'Type4' " + names;
+
+  // Blanks around a value are dropped the same way for every parameter.
+  QTest::newRow("kq with blanks") << Parameter::Kq << " 0.57\t" << 5700 << "";
+  QTest::newRow("dn with blanks") << Parameter::Dn << " 50 " << 11 << "";
+  QTest::newRow("field type with blanks") << Parameter::FieldType << "\tType2 " << 1 << "";
 }
 
 void TestParameters::typed_value() {

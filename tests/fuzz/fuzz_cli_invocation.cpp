@@ -76,6 +76,22 @@ void check_command(const Invocation& invocation) {
         fail("poll interval out of range");
       if (invocation.poll.count && *invocation.poll.count < 1) fail("poll count below 1");
       if (invocation.poll.csv && invocation.json) fail("both --csv and --json");
+      if (invocation.poll.decimalComma && invocation.poll.csv && invocation.poll.separator == ',')
+        fail("decimal comma with a comma separator");
+      if (invocation.poll.decimalComma && invocation.json) fail("decimal comma in JSON");
+      break;
+    case Command::RawRead: {
+      const RawArguments& raw = invocation.raw;
+      const int registers = raw.count * raw_format_width(raw.format);
+      if (raw.count < 1 || registers > kMostRawRegisters) fail("raw-read count out of range");
+      if (raw.address < 0 || raw.address + registers - 1 > 65535)
+        fail("raw-read registers past 65535");
+      break;
+    }
+    case Command::RawWrite:
+      if (!invocation.line.writeEnableGiven) fail("raw-write without --write-enable");
+      if (invocation.raw.address < 0 || invocation.raw.address > 65535)
+        fail("raw-write address out of range");
       break;
     default:
       break;

@@ -250,6 +250,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     if (arg == "--exit-with-parent") {
       options.exitWithParent = true;
       continue;
@@ -286,8 +290,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
   return {options, {}};
 }
 
-std::string usage_text() {
-  return "Usage: sim_meter [OPTION]...\n"
+std::string usage_text(const std::string& program) {
+  return "Usage: " + program +
+         " [OPTION]...\n"
          "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal, or with --tcp a\n"
          "Modbus TCP server. Prints the path of the tool's end of the terminal (with --tcp\n"
          "the address ADDR:PORT it listens on) as one line on standard output, then\n"
@@ -373,6 +378,7 @@ std::string usage_text() {
          "                           requests give the same faults; without it a seed from\n"
          "                           the clock, printed on standard error\n"
          "  --help                   show this text and exit\n"
+         "  --version                show the version and exit\n"
          "\n"
          "Registers: 3 DN index (0-30), 26 field type (0-2), 28 Kq*10000 and 31 Kf*10000\n"
          "(0-59999), 51 software version, 53 serial number, 63 write enable (write only),\n"

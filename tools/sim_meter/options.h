@@ -30,6 +30,7 @@ struct TcpEndpoint {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool exitWithParent = false;
   std::string linkPath;
   std::string requestLogPath;
@@ -54,5 +55,5 @@ struct ParsedOptions {
 
 ParsedOptions parse_options(const std::vector<std::string>& args);
 
-// The text printed for --help.
-std::string usage_text();
+// The text printed for --help, naming the program as it was started.
+std::string usage_text(const std::string& program);

@@ -34,13 +34,13 @@ int RtuServer::run() {
     pollfd fds[2] = {{terminal_.meterFd(), POLLIN, 0}, {stop_signal_fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      std::perror("sim_meter: poll");
+      std::cerr << program_invocation_short_name << ": poll: " << std::strerror(errno) << "\n";
       return 1;
     }
     if (fds[1].revents != 0) return 0;
     // The meter keeps the tool's end open, so a hang-up here is a failure.
     if (fds[0].revents & (POLLERR | POLLNVAL | POLLHUP)) {
-      std::cerr << "sim_meter: the pseudo-terminal failed\n";
+      std::cerr << program_invocation_short_name << ": the pseudo-terminal failed\n";
       return 1;
     }
     if ((fds[0].revents & POLLIN) && !toolAtLineSpeed()) {
@@ -59,18 +59,19 @@ int RtuServer::run() {
 bool RtuServer::start() {
   std::string error;
   if (!terminal_.open(&error)) {
-    std::cerr << "sim_meter: " << error << "\n";
+    std::cerr << program_invocation_short_name << ": " << error << "\n";
     return false;
   }
   resetModbus(responder_.firstSlave());
   if (modbus_ == nullptr) {
-    std::cerr << "sim_meter: modbus_new_rtu: " << modbus_strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": modbus_new_rtu: " << modbus_strerror(errno)
+              << "\n";
     return false;
   }
   // The link comes last: whoever waits for it finds a meter ready to answer.
   if (!options_.linkPath.empty() &&
       !link_.create(options_.linkPath, terminal_.toolPath(), &error)) {
-    std::cerr << "sim_meter: " << error << "\n";
+    std::cerr << program_invocation_short_name << ": " << error << "\n";
     return false;
   }
   std::cout << terminal_.toolPath() << std::endl;
@@ -99,7 +100,8 @@ RtuServer::Outcome RtuServer::serveOne() {
   std::uint8_t frame[MODBUS_RTU_MAX_ADU_LENGTH] = {};
   const int length = receive(frame);
   if (length < 0) {
-    std::cerr << "sim_meter: request discarded: " << modbus_strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": request discarded: " << modbus_strerror(errno)
+              << "\n";
     return Outcome::kContinue;
   }
   if (length == 0) {  // for a slave not served; its CRC is not checked
@@ -161,14 +163,15 @@ void RtuServer::send(const Reply& reply) {
     spoiled.push_back(static_cast<std::uint8_t>(wrongCrc >> 8));
     writeRaw(spoiled);
   } else if (modbus_send_raw_request(modbus_, frame.data(), static_cast<int>(frame.size())) < 0) {
-    std::cerr << "sim_meter: answer lost: " << modbus_strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": answer lost: " << modbus_strerror(errno)
+              << "\n";
   }
 }
 
 bool RtuServer::writeRaw(const std::vector<std::uint8_t>& bytes) {
   const ssize_t written = ::write(terminal_.meterFd(), bytes.data(), bytes.size());
   if (written != static_cast<ssize_t>(bytes.size())) {
-    std::cerr << "sim_meter: answer lost: " << std::strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": answer lost: " << std::strerror(errno) << "\n";
     return false;
   }
   return true;

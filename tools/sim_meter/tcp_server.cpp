@@ -58,12 +58,12 @@ int TcpServer::run() {
     pollfd fds[2] = {{connected ? clientFd_ : listenFd_, POLLIN, 0}, {stop_signal_fd(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      std::perror("sim_meter: poll");
+      std::cerr << program_invocation_short_name << ": poll: " << std::strerror(errno) << "\n";
       return 1;
     }
     if (fds[1].revents != 0) return 0;
     if (fds[0].revents & POLLNVAL) {
-      std::cerr << "sim_meter: the socket failed\n";
+      std::cerr << program_invocation_short_name << ": the socket failed\n";
       return 1;
     }
     if (fds[0].revents == 0) continue;
@@ -80,14 +80,15 @@ bool TcpServer::start() {
   const TcpEndpoint& endpoint = *options_.tcp;
   modbus_ = modbus_new_tcp(endpoint.host.c_str(), endpoint.port);
   if (modbus_ == nullptr) {
-    std::cerr << "sim_meter: modbus_new_tcp: " << modbus_strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": modbus_new_tcp: " << modbus_strerror(errno)
+              << "\n";
     return false;
   }
   listenFd_ = modbus_tcp_listen(modbus_, 1);
   const int port = listenFd_ < 0 ? -1 : bound_port(listenFd_);
   if (port < 0) {
-    std::cerr << "sim_meter: cannot listen on " << endpoint.host << ":" << endpoint.port << ": "
-              << std::strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": cannot listen on " << endpoint.host << ":"
+              << endpoint.port << ": " << std::strerror(errno) << "\n";
     return false;
   }
   std::cout << endpoint.host << ":" << port << std::endl;
@@ -96,7 +97,8 @@ bool TcpServer::start() {
 
 void TcpServer::acceptClient() {
   clientFd_ = modbus_tcp_accept(modbus_, &listenFd_);
-  if (clientFd_ < 0) std::cerr << "sim_meter: accept: " << modbus_strerror(errno) << "\n";
+  if (clientFd_ < 0)
+    std::cerr << program_invocation_short_name << ": accept: " << modbus_strerror(errno) << "\n";
 }
 
 void TcpServer::dropClient() {
@@ -113,7 +115,8 @@ TcpServer::Outcome TcpServer::serveOne() {
     // The client went, or sent something that is no frame: a byte stream out
     // of step cannot be read on, so the connection ends either way.
     if (errno != ECONNRESET) {
-      std::cerr << "sim_meter: connection dropped: " << modbus_strerror(errno) << "\n";
+      std::cerr << program_invocation_short_name
+                << ": connection dropped: " << modbus_strerror(errno) << "\n";
     }
     dropClient();
     return Outcome::kContinue;
@@ -139,6 +142,6 @@ void TcpServer::send(const std::vector<std::uint8_t>& bytes) {
   // MSG_NOSIGNAL: a client that has gone must not end the meter with SIGPIPE.
   const ssize_t sent = ::send(clientFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   if (sent != static_cast<ssize_t>(bytes.size())) {
-    std::cerr << "sim_meter: answer lost: " << std::strerror(errno) << "\n";
+    std::cerr << program_invocation_short_name << ": answer lost: " << std::strerror(errno) << "\n";
   }
 }
