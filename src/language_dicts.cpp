@@ -124,8 +124,7 @@ const LanguageTable lang_dict_en({
     {"about platform", "Platform: "},
     {"about runtime", "Runtime version: "},
     {"about toolkit", "Toolkit version: "},
-    // The meter menu and the live trend.
-    {"meter menu", "Meter"},
+    // The live trend.
     {"trend", "Trend..."},
     {"trend title", "Trend"},
     {"trend flow", "Flow rate, m3/h"},
@@ -260,8 +259,7 @@ const LanguageTable lang_dict_ru({
     {"about platform", "Платформа: "},
     {"about runtime", "Версия среды выполнения: "},
     {"about toolkit", "Версия интерфейса: "},
-    // Меню прибора и тренд.
-    {"meter menu", "Прибор"},
+    // Тренд.
     {"trend", "Тренд..."},
     {"trend title", "Тренд"},
     {"trend flow", "Расход, м3/ч"},
