@@ -15,8 +15,8 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
-#include "meter_session.h"
 #include "program_driver.h"
+#include "program_session.h"
 #include "windows/modal.h"
 #include "windows/trend_window.h"
 
@@ -53,7 +53,7 @@ class TestTrend : public QObject {
 
  private slots:
   void runs_with_gaps_and_stops_on_disconnect() {
-    MeterSession session(pins({{4112, 16712}, {4113, 0}}));  // flow 12.5
+    ProgramSession session(pins({{4112, 16712}, {4113, 0}}));  // flow 12.5
     REQUIRE_READY(session);
     Program& program = session.program();
     choose_menu_entry(program, key::kTrendEntry);
@@ -125,7 +125,7 @@ class TestTrend : public QObject {
   }
 
   void stop_and_close_end_the_sampling() {
-    MeterSession session;
+    ProgramSession session;
     REQUIRE_READY(session);
     Program& program = session.program();
     choose_menu_entry(program, key::kTrendEntry);
@@ -146,7 +146,7 @@ class TestTrend : public QObject {
   }
 
   void opens_only_while_connected() {
-    MeterSession session({}, MeterSession::Line::NotConnected);
+    ProgramSession session({}, ProgramSession::Line::NotConnected);
     REQUIRE_READY(session);
     choose_menu_entry(session.program(), key::kTrendEntry);
     QVERIFY(!session.program().trendwindow());
