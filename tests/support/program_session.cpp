@@ -1,8 +1,10 @@
 #include "program_session.h"
 
 #include "app/element_keys.h"
+#include "app/settings_table.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 
 namespace key = element_key;
 
@@ -14,12 +16,18 @@ constexpr int kTestResponseTimeout = 1;
 
 }  // namespace
 
-ProgramSession::ProgramSession(const QStringList& meterArguments, Line line)
+ProgramSession::ProgramSession(const QStringList& meterArguments, Line line,
+                               const QVariantMap& stored)
     : meter_(meterArguments) {
   clear_settings_store();
+  if (line == Line::PortStored) {
+    QVariantMap values = stored;
+    values[setting::kComport.key] = meter_.portPath();
+    store_settings(values);
+  }
   console_.emplace();
   program_.startUp();
-  program_.state().settings.mbtimeout = kTestResponseTimeout;
+  if (line != Line::PortStored) program_.state().settings.mbtimeout = kTestResponseTimeout;
   if (!meter_.isRunning()) {
     whyNotReady_ = meter_.errorString();
     return;
