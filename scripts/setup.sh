@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running, testing and
-# packaging need (clang and its runtime libraries for the fuzz targets,
+# packaging need (Qt Charts for the window's trend, with the OpenGL
+# development files its CMake package looks for; clang and its runtime libraries for the fuzz targets,
 # dpkg-dev for the package's dependencies, the rest for the packaging
 # checks, python3 for the test that reads a poll log back with its csv
 # module), and any further packages named as arguments
@@ -10,7 +11,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev libmodbus-dev nlohmann-json3-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev
+  nlohmann-json3-dev
   xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db

@@ -124,6 +124,24 @@ const LanguageTable lang_dict_en({
     {"about platform", "Platform: "},
     {"about runtime", "Runtime version: "},
     {"about toolkit", "Toolkit version: "},
+    // The live trend.
+    {"trend", "Trend..."},
+    {"trend title", "Trend"},
+    {"trend flow", "Flow rate, m3/h"},
+    {"trend velocity", "Velocity, m/s"},
+    {"trend interval", "Interval, s:"},
+    {"trend start", "Start"},
+    {"trend stop", "Stop"},
+    {"trend export", "Export CSV..."},
+    {"trend figures", "min %1, mean %2, max %3"},
+    {"trend no values", "no values"},
+    {"trend gaps", "failed samples: %1"},
+    {"trend not connected", "The trend runs only while connected"},
+    {"trend export title", "Export the trend"},
+    {"trend export filter", "CSV files (*.csv);;All files (*)"},
+    {"trend exported", "Trend exported: %1"},
+    {"trend export failed", "The trend was not exported"},
+    {"trend export failed whole", "The trend was not exported to %1: %2"},
 });
 
 const LanguageTable lang_dict_ru({
@@ -241,6 +259,24 @@ const LanguageTable lang_dict_ru({
     {"about platform", "Платформа: "},
     {"about runtime", "Версия среды выполнения: "},
     {"about toolkit", "Версия интерфейса: "},
+    // Тренд.
+    {"trend", "Тренд..."},
+    {"trend title", "Тренд"},
+    {"trend flow", "Расход, м3/ч"},
+    {"trend velocity", "Скорость, м/с"},
+    {"trend interval", "Интервал, с:"},
+    {"trend start", "Пуск"},
+    {"trend stop", "Стоп"},
+    {"trend export", "Экспорт CSV..."},
+    {"trend figures", "мин %1, сред %2, макс %3"},
+    {"trend no values", "нет значений"},
+    {"trend gaps", "неудачных опросов: %1"},
+    {"trend not connected", "Тренд работает только при подключении"},
+    {"trend export title", "Экспорт тренда"},
+    {"trend export filter", "Файлы CSV (*.csv);;Все файлы (*)"},
+    {"trend exported", "Тренд сохранён: %1"},
+    {"trend export failed", "Тренд не сохранён"},
+    {"trend export failed whole", "Тренд не сохранён в %1: %2"},
 });
 
 const std::map<std::string, const LanguageTable*> lang_dicts = {

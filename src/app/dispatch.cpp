@@ -9,6 +9,7 @@
 #include "app/handlers/log_view_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
+#include "app/handlers/trend_handlers.h"
 #include "app/warning.h"
 
 namespace {
@@ -23,13 +24,18 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 21> kChain = {{
+const std::array<Alternative, 26> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
     {Match::Contains, key::kLanguageEntry, on_language},
+    {Match::Contains, key::kTrendEntry, on_trend},
     {Match::Equals, key::kClear, on_clear},
     {Match::Equals, key::kLogSaveButton, on_log_save},
+    {Match::Equals, key::kTrendStartButton, on_trend_start},
+    {Match::Equals, key::kTrendStopButton, on_trend_stop},
+    {Match::Equals, key::kTrendSample, on_trend_sample},
+    {Match::Equals, key::kTrendExportButton, on_trend_export},
     {Match::Equals, key::kUpdateButton, on_update},
     {Match::Equals, key::kConnectButton, on_connect},
     {Match::Equals, key::kVersionButton, on_read_version},

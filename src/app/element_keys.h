@@ -73,6 +73,15 @@ inline constexpr char kLanguageEntry[] = "_key_language_";
 inline constexpr char kOutputArea[] = "-OUTPUT-";
 inline constexpr char kLogSaveButton[] = "-LOGSAVE-";
 
+// The trend window; its timer delivers the sample event.
+inline constexpr char kTrendEntry[] = "_key_trend_";
+inline constexpr char kTrendStartButton[] = "-TRENDSTART-";
+inline constexpr char kTrendStopButton[] = "-TRENDSTOP-";
+inline constexpr char kTrendExportButton[] = "-TRENDEXPORT-";
+inline constexpr char kTrendIntervalBox[] = "-TRENDINTERVAL-";
+inline constexpr char kTrendFigures[] = "-TRENDFIGURES-";
+inline constexpr char kTrendSample[] = "-TRENDSAMPLE-";
+
 // Dialogs. The Settings dialog also has a port, a baud and an address box
 // under the main window's keys.
 inline constexpr char kOkButton[] = "Ok";
@@ -97,4 +106,5 @@ inline constexpr char kLogView[] = "logview_window";
 inline constexpr char kProperties[] = "properties_window";
 inline constexpr char kSettings[] = "settings_window";
 inline constexpr char kAboutBox[] = "about_box";
+inline constexpr char kTrend[] = "-TREND-";
 }  // namespace window_name

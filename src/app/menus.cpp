@@ -20,9 +20,11 @@ std::vector<MenuDef> menu_def() {
                           l_text("language next start") + "::"},
                          {}};
   return {
+      // The commissioning tools stand between Properties and Exit, so the
+      // menu bar keeps its three menus and Exit stays last.
       {l_text("File"),
        {entry("Properties", element_key::kPropertiesEntry), "---",
-        entry("Exit", element_key::kExitEntry)},
+        entry("trend", element_key::kTrendEntry), "---", entry("Exit", element_key::kExitEntry)},
        {}},
       {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}, {language}},
       {l_text("Help"), {entry("About...", element_key::kAboutEntry)}, {}},

@@ -9,8 +9,10 @@
 #include "app/elements.h"
 #include "app/handlers/connection.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
+#include "windows/trend_window.h"
 
 namespace {
 
@@ -28,7 +30,14 @@ bool is_exit_entry(const Event& event) { return event.name.contains(element_key:
 
 Program::Program() = default;
 
-Program::~Program() { delete logwindow_.data(); }
+Program::~Program() {
+  delete trendwindow_.data();
+  delete logwindow_.data();
+}
+
+TrendWindow* Program::trendwindow() const { return static_cast<TrendWindow*>(trendwindow_.data()); }
+
+void Program::setTrendwindow(TrendWindow* window) { trendwindow_ = window; }
 
 void Program::startUp() {
   // The program's constants are compile-time data (app/program_constants.h,
@@ -101,7 +110,10 @@ void Program::dispatch(Event event) {
   } else {
     dispatch_to_handler(*this, event);
   }
-  if (!finished_) refresh_field_looks(*this);
+  if (!finished_) {
+    refresh_field_looks(*this);
+    stop_trend_unless_connected(*this);
+  }
   dispatching_ = false;
 }
 
@@ -134,6 +146,7 @@ void Program::closeSendingWindow(const Event& event) {
     return;
   }
   if (window == mainwindow_.get()) {
+    if (TrendWindow* trend = trendwindow()) trend->stop();
     save_settings(event);
     finished_ = true;
   }

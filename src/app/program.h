@@ -14,6 +14,7 @@
 #include "app/settings_store.h"
 
 class MainWindow;
+class TrendWindow;
 
 struct ProgramState {
   SettingsValues settings;
@@ -66,6 +67,9 @@ class Program {
   MainWindow* mainwindow() const { return mainwindow_.get(); }
   QWidget* logwindow() const { return logwindow_; }
   void setLogwindow(QWidget* window) { logwindow_ = window; }
+  // The open trend window, or none.
+  TrendWindow* trendwindow() const;
+  void setTrendwindow(TrendWindow* window);
 
  private:
   std::optional<Event> takeNext();
@@ -78,6 +82,7 @@ class Program {
   EventQueue queue_;
   std::unique_ptr<MainWindow> mainwindow_;
   QPointer<QWidget> logwindow_;
+  QPointer<QWidget> trendwindow_;
   bool finished_ = false;
   bool dispatching_ = false;
 };

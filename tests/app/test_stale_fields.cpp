@@ -16,14 +16,14 @@
 #include "app/elements.h"
 #include "app/field_freshness.h"
 #include "app/main_window.h"
-#include "meter_session.h"
 #include "program_driver.h"
+#include "program_session.h"
 
 namespace key = element_key;
 
 namespace {
 
-QWidget* widget_of(MeterSession& session, const QString& field) {
+QWidget* widget_of(ProgramSession& session, const QString& field) {
   return session.program().mainwindow()->findChild<QWidget*>(field);
 }
 
@@ -35,7 +35,7 @@ bool drawn_stale(QWidget* widget) {
   return p.color(QPalette::Active, role) == p.color(QPalette::Disabled, role);
 }
 
-void set_address(MeterSession& session, int address) {
+void set_address(ProgramSession& session, int address) {
   element<QSpinBox>(session.program().mainwindow(), key::kAddressBox)->setValue(address);
 }
 
@@ -55,7 +55,7 @@ class TestStaleFields : public QObject {
 };
 
 void TestStaleFields::nothing_read_yet_looks_stale() {
-  MeterSession session;
+  ProgramSession session;
   REQUIRE_READY(session);
   for (const char* field : meter_value_fields()) {
     QVERIFY2(drawn_stale(widget_of(session, field)), field);
@@ -84,7 +84,7 @@ void TestStaleFields::a_change_after_a_read_makes_it_stale_data() {
 void TestStaleFields::a_change_after_a_read_makes_it_stale() {
   QFETCH(QString, change);
   QFETCH(QString, reason);
-  MeterSession session(pins({{4112, 16712}, {4113, 0}}));
+  ProgramSession session(pins({{4112, 16712}, {4113, 0}}));
   REQUIRE_READY(session);
   const QString port = session.meter().portPath();
   QWidget* flow = widget_of(session, key::kFlowField);
@@ -124,7 +124,7 @@ void TestStaleFields::a_change_after_a_read_makes_it_stale() {
 void TestStaleFields::identification_read_by_parts() {
   // The version answers, the serial number does not: the name and version
   // are current, the serial number keeps its text and looks stale.
-  MeterSession session({"--silent@53"});
+  ProgramSession session({"--silent@53"});
   REQUIRE_READY(session);
   session.press(key::kVersionButton);
   QVERIFY(session.text(key::kVersionText) != "0.0.0");
@@ -164,7 +164,7 @@ void TestStaleFields::register_value_past_its_table() {
   QFETCH(QStringList, console);
   // The box shows what the operator chose; the meter holds a value past
   // the table, as a newer firmware with a longer table may.
-  MeterSession session(pins({{address, value}}));
+  ProgramSession session(pins({{address, value}}));
   REQUIRE_READY(session);
   session.type(box, shown);
   session.press(button);
@@ -179,7 +179,7 @@ void TestStaleFields::register_value_past_its_table() {
 }
 
 void TestStaleFields::status_bar_and_tooltip_show_typed_markup_as_text() {
-  MeterSession session;
+  ProgramSession session;
   REQUIRE_READY(session);
   session.type(key::kDnBox, "<b>1</b>");
   session.press(key::kWriteDnButton);

@@ -1,7 +1,8 @@
 // Takes pictures of the program's windows as the operator sees them: the
 // main window alone, with the log view beside it while it talks to the
-// simulated meter, and the Properties,
-// Settings and About windows. Also checks that the main window shows its
+// simulated meter, and the Properties, Settings and About windows; the trend
+// while it samples the simulated meter (with one gap); then the main window
+// and the trend in English. Also checks that the main window shows its
 // Russian texts.
 //
 //   screenshot_windows <directory for the PNG files>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -21,9 +23,11 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 #include "sim_meter_process.h"
 #include "windows/log_view.h"
 #include "windows/modal.h"
+#include "windows/trend_window.h"
 
 namespace key = element_key;
 
@@ -97,6 +101,32 @@ class Shots {
     clear_next_modal_answer();
   }
 
+  // Opens the trend beside the main window, samples every half second with
+  // one sample at an address nobody answers (a gap), and photographs it.
+  void saveTrend(Program& program, const QString& name) {
+    choose_menu_entry(program, key::kTrendEntry);
+    TrendWindow* trend = program.trendwindow();
+    if (!trend) return fail("no trend window for " + name);
+    trend->start(0.5);
+    auto samples = [&](std::size_t count) {
+      return QTest::qWaitFor(
+          [&] {
+            program.dispatchPending();
+            return trend->samples().size() >= count;
+          },
+          30000);
+    };
+    auto* address = program.mainwindow()->findChild<QSpinBox*>(key::kAddressBox);
+    samples(6);
+    address->setValue(12);
+    samples(7);
+    address->setValue(1);
+    if (!samples(14)) fail("the trend took too few samples for " + name);
+    trend->stop();
+    settle(trend);
+    saveScreen({trend}, name);
+  }
+
   void fail(const QString& why) {
     std::fprintf(stderr, "FAIL: %s\n", qPrintable(why));
     failed_ = true;
@@ -117,6 +147,7 @@ int main(int argc, char** argv) {
 
   Program program;
   program.startUp();
+  program.state().settings.mbtimeout = 1;  // the trend's gap waits one second
   QWidget* mainwindow = program.mainwindow();
   for (const ExpectedText& expected : kMainWindowTexts) {
     const QString shown = element_text(mainwindow, expected.key);
@@ -143,5 +174,22 @@ int main(int argc, char** argv) {
   shots.saveModal([&] { choose_menu_entry(program, key::kPropertiesEntry); }, "properties_dialog");
   shots.saveModal([&] { choose_menu_entry(program, key::kSettingsEntry); }, "settings_dialog");
   shots.saveModal([&] { choose_menu_entry(program, key::kAboutEntry); }, "about_box");
+
+  shots.saveTrend(program, "trend");
+
+  // The English window, as the next start after choosing English; the port
+  // is free for it once the first window has disconnected.
+  press(program, key::kConnectButton);
+  delete program.logwindow();
+  store_settings({{"-language-", "en"}});
+  Program english;
+  english.startUp();
+  english.state().settings.mbtimeout = 1;
+  settle(english.mainwindow());
+  shots.saveScreen({english.mainwindow()}, "main_window_en");
+  choose_port(english, meter.portPath());
+  press(english, key::kConnectButton);
+  press(english, key::kVersionButton);
+  shots.saveTrend(english, "trend_en");
   return shots.failed() ? 1 : 0;
 }

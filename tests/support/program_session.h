@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -15,11 +16,16 @@
 #include "console_capture.h"
 #include "sim_meter_process.h"
 
-class MeterSession {
+class ProgramSession {
  public:
-  enum class Line { Connected, NotConnected };
+  // Connected: the meter's port chosen and connected, response timeout 1 s.
+  // NotConnected: nothing chosen, response timeout 1 s. PortStored: the
+  // meter's port and `stored` are in the settings store at start-up, as an
+  // operator's earlier run left them; nothing is pressed.
+  enum class Line { Connected, NotConnected, PortStored };
 
-  explicit MeterSession(const QStringList& meterArguments = {}, Line line = Line::Connected);
+  explicit ProgramSession(const QStringList& meterArguments = {}, Line line = Line::Connected,
+                          const QVariantMap& stored = {});
 
   // True when the meter runs and, if asked, the port is open with a master.
   bool ready() const { return ready_; }

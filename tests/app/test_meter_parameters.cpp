@@ -12,7 +12,7 @@
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "documented_registers.h"
-#include "meter_session.h"
+#include "program_session.h"
 #include "settings_fixture.h"
 
 namespace key = element_key;
@@ -30,14 +30,14 @@ QStringList enabled_write(int address, int value) {
 const QStringList kParameterFields = {key::kKqField, key::kKfField, key::kDnBox, key::kFieldTypeBox,
                                       key::kFieldTypeFrequency};
 
-void set_spin(MeterSession& session, const QString& key, int value) {
+void set_spin(ProgramSession& session, const QString& key, int value) {
   element<QSpinBox>(session.program().mainwindow(), key)->setValue(value);
 }
 
 // Status bar 1 after a refused typed value: a short text that starts with
 // the parameter's name, and the whole text, with the typed text quoted, in
 // its tooltip.
-void expect_refusal_shown(MeterSession& session, const QString& name, const QString& typed) {
+void expect_refusal_shown(ProgramSession& session, const QString& name, const QString& typed) {
   const QString bar = session.text(key::kStatusBar);
   QVERIFY2(bar.startsWith(name), qPrintable(bar));
   const QString tip = element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip();
@@ -129,7 +129,7 @@ void TestMeterParameters::coefficient_writes() {
   QFETCH(QStringList, console);
   QFETCH(QStringList, requests);
 
-  MeterSession session;
+  ProgramSession session;
   REQUIRE_READY(session);
   session.type(field, typed);
   session.type(key::kStatusBar, "before");
@@ -146,7 +146,7 @@ void TestMeterParameters::coefficient_writes() {
 }
 
 void TestMeterParameters::written_coefficient_reads_back_exactly() {
-  MeterSession session;
+  ProgramSession session;
   REQUIRE_READY(session);
   session.type(key::kKqField, "0.57");
   session.press(key::kWriteKqButton);
@@ -199,7 +199,7 @@ void TestMeterParameters::table_writes() {
   QFETCH(QStringList, requests);
   QFETCH(QString, frequency);
 
-  MeterSession session;
+  ProgramSession session;
   REQUIRE_READY(session);
   session.type(box, chosen);
   session.type(key::kStatusBar, "before");
@@ -218,7 +218,7 @@ void TestMeterParameters::table_writes() {
 }
 
 void TestMeterParameters::field_type_write_ignores_a_stale_choice() {
-  MeterSession session;
+  ProgramSession session;
   REQUIRE_READY(session);
   // The operator picks Type2 and then types over it: the box keeps its old
   // index while its text is no longer one of its choices.
@@ -276,7 +276,7 @@ void TestMeterParameters::parameter_reads() {
   QFETCH(QStringList, console);
   QFETCH(QStringList, changed);
 
-  MeterSession session(pins({{address, value}}));
+  ProgramSession session(pins({{address, value}}));
   REQUIRE_READY(session);
   for (const QString& field : kParameterFields) session.type(field, "typed");
   session.press(button);
@@ -338,7 +338,7 @@ void TestMeterParameters::write_failures() {
   QFETCH(QStringList, requests);
   QFETCH(QString, bar);
 
-  MeterSession session(meterArguments);
+  ProgramSession session(meterArguments);
   REQUIRE_READY(session);
   session.type(box, typed);
   session.type(key::kStatusBar, "before");
@@ -353,7 +353,7 @@ void TestMeterParameters::write_failures() {
 }
 
 void TestMeterParameters::write_enable_code_from_settings() {
-  MeterSession session({"--write-enable", "4660"});
+  ProgramSession session({"--write-enable", "4660"});
   REQUIRE_READY(session);
   session.state().settings.writeenable = 4660;
   session.type(key::kDnBox, "100");
@@ -366,7 +366,7 @@ void TestMeterParameters::write_enable_code_from_settings() {
 }
 
 void TestMeterParameters::address_box_at_each_press() {
-  MeterSession session({"--slave", "7"});
+  ProgramSession session({"--slave", "7"});
   REQUIRE_READY(session);
   set_spin(session, key::kAddressBox, 7);
   session.type(key::kKqField, "1");
@@ -420,7 +420,7 @@ const QList<QPair<QString, QString>> kReadAllFields = {{key::kVelocityField, "3.
 }  // namespace
 
 void TestMeterParameters::read_all() {
-  MeterSession session(pins(kReadAllPins));
+  ProgramSession session(pins(kReadAllPins));
   REQUIRE_READY(session);
   session.press(key::kReadAllButton);
 
@@ -434,7 +434,7 @@ void TestMeterParameters::read_all() {
 void TestMeterParameters::read_all_takes_no_stale_answer() {
   // The flow answer comes after the response timeout, while the next request
   // is under way; it must be taken for none of the later reads.
-  MeterSession session(pins(kReadAllPins) + QStringList{"--late", "1500@4112"});
+  ProgramSession session(pins(kReadAllPins) + QStringList{"--late", "1500@4112"});
   REQUIRE_READY(session);
   session.press(key::kReadAllButton);
 
@@ -457,7 +457,7 @@ void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run_data(
 
 void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
   QFETCH(QString, path);
-  MeterSession session({"--silent"});
+  ProgramSession session({"--silent"});
   REQUIRE_READY(session);
   Program& program = session.program();
   MainWindow* window = program.mainwindow();
@@ -498,7 +498,7 @@ void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
 void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {
   // The first write enable is echoed after the timeout, exactly as the second
   // write enable's confirmation would look.
-  MeterSession session({"--late", "1500@63"});
+  ProgramSession session({"--late", "1500@63"});
   REQUIRE_READY(session);
   session.type(key::kStatusBar, "before");
   session.type(key::kKqField, "1");

@@ -4,7 +4,7 @@
 
 #include "app/element_keys.h"
 #include "documented_registers.h"
-#include "meter_session.h"
+#include "program_session.h"
 
 namespace key = element_key;
 
@@ -71,7 +71,7 @@ void TestMeterReads::measurement_decodings() {
   QFETCH(QString, fieldText);
   QFETCH(QStringList, requests);
 
-  MeterSession session(meterArguments);
+  ProgramSession session(meterArguments);
   REQUIRE_READY(session);
   const QString statusBar2 = session.text(key::kStatusBar2);
   session.press(button);
@@ -109,7 +109,7 @@ void TestMeterReads::identification() {
   QFETCH(QString, name);
   QFETCH(QString, versionText);
 
-  MeterSession session(
+  ProgramSession session(
       pins({{documented::kSwVersion, version}, {documented::kSerialNumber, serial}}));
   REQUIRE_READY(session);
   // Whatever an earlier read left in the name field is replaced or emptied.
@@ -125,8 +125,9 @@ void TestMeterReads::identification() {
 }
 
 void TestMeterReads::serial_number_timeout_is_logged_not_reported() {
-  MeterSession session(pins({{documented::kSwVersion, 10602}, {documented::kSerialNumber, 1234}}) +
-                       QStringList{"--silent@53"});
+  ProgramSession session(
+      pins({{documented::kSwVersion, 10602}, {documented::kSerialNumber, 1234}}) +
+      QStringList{"--silent@53"});
   REQUIRE_READY(session);
   session.press(key::kVersionButton);
 
@@ -142,8 +143,8 @@ void TestMeterReads::serial_number_timeout_is_logged_not_reported() {
 }
 
 void TestMeterReads::second_volume_request_refused() {
-  MeterSession session(pins({{4120, 0}, {4121, 5}, {4122, 0}, {4123, 0}}) +
-                       QStringList{"--exception", "4@4122"});
+  ProgramSession session(pins({{4120, 0}, {4121, 5}, {4122, 0}, {4123, 0}}) +
+                         QStringList{"--exception", "4@4122"});
   REQUIRE_READY(session);
   session.type(key::kVolumeField, "old");
   session.press(key::kReadVolumeButton);

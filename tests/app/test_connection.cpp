@@ -19,6 +19,7 @@
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+#include "program_session.h"
 #include "settings_fixture.h"
 #include "sim_meter_process.h"
 
@@ -63,12 +64,10 @@ class TestConnection : public QObject {
 };
 
 void TestConnection::connect_disconnect_connect() {
-  SimMeterProcess meter;
-  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  const QString port = meter.portPath();
-  store_settings({{"-comport-", port}, {"-mbtimeout-", 3}});
-  Program program;
-  program.startUp();
+  ProgramSession session({}, ProgramSession::Line::PortStored, {{"-mbtimeout-", 3}});
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  const QString port = session.meter().portPath();
   ProgramState& state = program.state();
   QCOMPARE(text_of(program, key::kConnectButton), "Подключить");
   QCOMPARE(text_of(program, key::kStatusBar2), "Отключено");
@@ -132,12 +131,10 @@ void TestConnection::refused_baud_rate_then_a_valid_one_data() {
 void TestConnection::refused_baud_rate_then_a_valid_one() {
   QFETCH(QString, baud);
   QFETCH(QString, failure);
-  SimMeterProcess meter;
-  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  const QString port = meter.portPath();
-  store_settings({{"-comport-", port}});
-  Program program;
-  program.startUp();
+  ProgramSession session({}, ProgramSession::Line::PortStored);
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  const QString port = session.meter().portPath();
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
@@ -201,12 +198,10 @@ void TestConnection::connection_refused() {
 // After another name is picked while connected, the disconnect lines name
 // it, while the port that is closed is the one that was opened.
 void TestConnection::lines_name_the_port_box_value_at_the_press() {
-  SimMeterProcess meter;
-  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  const QString port = meter.portPath();
-  store_settings({{"-comport-", port}});
-  Program program;
-  program.startUp();
+  ProgramSession session({}, ProgramSession::Line::PortStored);
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  const QString port = session.meter().portPath();
   ProgramState& state = program.state();
   ConsoleCapture capture;
 
@@ -229,12 +224,10 @@ void TestConnection::lines_name_the_port_box_value_at_the_press() {
 }
 
 void TestConnection::refresh_while_connected_leaves_the_port_alone() {
-  SimMeterProcess meter({"--set", "53=4242"});
-  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  const QString port = meter.portPath();
-  store_settings({{"-comport-", port}});
-  Program program;
-  program.startUp();
+  ProgramSession session(QStringList{"--set", "53=4242"}, ProgramSession::Line::PortStored);
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  const QString port = session.meter().portPath();
   ProgramState& state = program.state();
   press(program, key::kConnectButton);
   QVERIFY(state.connectstatus());
@@ -284,12 +277,10 @@ void TestConnection::line_settings_reach_the_line() {
   QFETCH(bool, flowControl);
   QFETCH(int, dataBits);
   QFETCH(QString, parity);
-  SimMeterProcess meter;
-  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  stored["-comport-"] = meter.portPath();
-  store_settings(stored);
-  Program program;
-  program.startUp();
+  ProgramSession session({}, ProgramSession::Line::PortStored, stored);
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  SimMeterProcess& meter = session.meter();
   ConsoleCapture capture;
 
   press(program, key::kConnectButton);
@@ -311,12 +302,10 @@ void TestConnection::line_settings_reach_the_line() {
 // was made: the error record goes through the logger, the port stays open,
 // and the master that was made is the one the disconnect closes.
 void TestConnection::failed_master_setup_is_an_error_record() {
-  SimMeterProcess meter;
-  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  const QString port = meter.portPath();
-  store_settings({{"-comport-", port}});
-  Program program;
-  program.startUp();
+  ProgramSession session({}, ProgramSession::Line::PortStored);
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  const QString port = session.meter().portPath();
   ProgramState& state = program.state();
   state.settings.mbtimeout = 0;
   ConsoleCapture capture;

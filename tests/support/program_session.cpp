@@ -1,8 +1,10 @@
-#include "meter_session.h"
+#include "program_session.h"
 
 #include "app/element_keys.h"
+#include "app/settings_table.h"
 #include "link/serial_port.h"
 #include "program_driver.h"
+#include "settings_fixture.h"
 
 namespace key = element_key;
 
@@ -14,11 +16,18 @@ constexpr int kTestResponseTimeout = 1;
 
 }  // namespace
 
-MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter_(meterArguments) {
+ProgramSession::ProgramSession(const QStringList& meterArguments, Line line,
+                               const QVariantMap& stored)
+    : meter_(meterArguments) {
   clear_settings_store();
+  if (line == Line::PortStored) {
+    QVariantMap values = stored;
+    values[setting::kComport.key] = meter_.portPath();
+    store_settings(values);
+  }
   console_.emplace();
   program_.startUp();
-  program_.state().settings.mbtimeout = kTestResponseTimeout;
+  if (line != Line::PortStored) program_.state().settings.mbtimeout = kTestResponseTimeout;
   if (!meter_.isRunning()) {
     whyNotReady_ = meter_.errorString();
     return;
@@ -32,7 +41,7 @@ MeterSession::MeterSession(const QStringList& meterArguments, Line line) : meter
   console_->clear();
 }
 
-void MeterSession::connect() {
+void ProgramSession::connect() {
   choose_port(program_, meter_.portPath());
   press(key::kConnectButton);
   const ProgramState& s = program_.state();
@@ -40,18 +49,20 @@ void MeterSession::connect() {
   if (!ready_) whyNotReady_ = "no connection: " + console_->consoleLines().join(" | ");
 }
 
-void MeterSession::press(const QString& key) { ::press(program_, key); }
+void ProgramSession::press(const QString& key) { ::press(program_, key); }
 
-void MeterSession::type(const QString& key, const QString& text) { type_into(program_, key, text); }
+void ProgramSession::type(const QString& key, const QString& text) {
+  type_into(program_, key, text);
+}
 
-QString MeterSession::text(const QString& key) { return text_of(program_, key); }
+QString ProgramSession::text(const QString& key) { return text_of(program_, key); }
 
-void MeterSession::forgetSoFar() {
+void ProgramSession::forgetSoFar() {
   if (console_) console_->clear();
   meter_.clearRequests();
 }
 
-QStringList MeterSession::finishConsole() {
+QStringList ProgramSession::finishConsole() {
   if (console_) {
     finished_ = console_->consoleLines();
     console_.reset();

@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 #include "device/request_rules.h"
 #include "link/serial_port.h"
-#include "meter_session.h"
+#include "program_session.h"
 
 namespace key = element_key;
 
@@ -17,7 +17,7 @@ namespace {
 
 // A value each write handler would accept, so that only the guard or the
 // missing master stops it.
-void fill_valid_inputs(MeterSession& session) {
+void fill_valid_inputs(ProgramSession& session) {
   session.type(key::kKqField, "1");
   session.type(key::kKfField, "1");
   session.type(key::kDnBox, "100");
@@ -62,8 +62,8 @@ void TestMeterGuard::no_connection() {
   QFETCH(bool, showsDisconnect);
   QFETCH(bool, portWasOpen);
 
-  MeterSession session(
-      {}, portWasOpen ? MeterSession::Line::Connected : MeterSession::Line::NotConnected);
+  ProgramSession session(
+      {}, portWasOpen ? ProgramSession::Line::Connected : ProgramSession::Line::NotConnected);
   REQUIRE_READY(session);
   if (portWasOpen) session.press(key::kConnectButton);  // disconnect
   fill_valid_inputs(session);
@@ -106,7 +106,7 @@ void TestMeterGuard::port_open_without_master() {
 
   // As when the master could not be created at the first connection: the
   // port is open and there is no master to use.
-  MeterSession session({}, MeterSession::Line::NotConnected);
+  ProgramSession session({}, ProgramSession::Line::NotConnected);
   REQUIRE_READY(session);
   const LineSettingsInput line{"19200", session.meter().portPath().toStdString(), "1", "8", "N",
                                "0"};

@@ -9,18 +9,18 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
-#include "meter_session.h"
 #include "program_driver.h"
+#include "program_session.h"
 
 namespace key = element_key;
 
 namespace {
 
-QString tool_tip(MeterSession& session) {
+QString tool_tip(ProgramSession& session) {
   return element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip();
 }
 
-void set_address(MeterSession& session, int address) {
+void set_address(ProgramSession& session, int address) {
   element<QSpinBox>(session.program().mainwindow(), key::kAddressBox)->setValue(address);
 }
 
@@ -110,7 +110,7 @@ void TestFailureBar::failure_shows_and_the_next_success_puts_back() {
   QFETCH(QString, bar);
   QFETCH(QString, toolTip);
 
-  MeterSession session(meterArguments);
+  ProgramSession session(meterArguments);
   REQUIRE_READY(session);
   QCOMPARE(session.text(key::kStatusBar), kConnected);
   QString before = kConnected;
@@ -137,7 +137,7 @@ void TestFailureBar::failure_shows_and_the_next_success_puts_back() {
 }
 
 void TestFailureBar::lost_port_shows_that_the_port_is_gone() {
-  MeterSession session({"--hangup", "0"});
+  ProgramSession session({"--hangup", "0"});
   REQUIRE_READY(session);
   session.press(key::kReadKqButton);
   QVERIFY(session.meter().waitForExit(3000));
@@ -160,7 +160,7 @@ void TestFailureBar::failures_in_a_row_put_back_the_text_before_the_first() {
   // flow and velocity reads and refuses the field type read: each success
   // puts back the text from before the first failure in a row, and the bar
   // ends as the last request left it.
-  MeterSession session({"--silent@4112,4114", "--exception", "2@26"});
+  ProgramSession session({"--silent@4112,4114", "--exception", "2@26"});
   REQUIRE_READY(session);
   session.type(key::kKfField, "2");
   session.press(key::kWriteKfButton);
@@ -215,7 +215,7 @@ void TestFailureBar::failed_connection_shows_the_reason() {
   QFETCH(QString, bar);
   QFETCH(QString, toolTip);
 
-  MeterSession session({}, MeterSession::Line::NotConnected);
+  ProgramSession session({}, ProgramSession::Line::NotConnected);
   REQUIRE_READY(session);
   ProgramState& state = session.state();
   state.settings.serbytesize = dataBits;

@@ -1,0 +1,158 @@
+// The live trend against the simulated meter: it samples on its timer
+// through the program's queue, a failed sample is a gap and counted, it
+// stops on Stop, Disconnect and the window's close, it opens only while
+// connected, and Export CSV writes the command line's poll form.
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/element_keys.h"
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "program_driver.h"
+#include "program_session.h"
+#include "windows/modal.h"
+#include "windows/trend_window.h"
+
+namespace key = element_key;
+
+namespace {
+
+void press_in_trend(Program& program, const char* button) {
+  auto* found = program.trendwindow()->findChild<QPushButton*>(button);
+  QVERIFY(found);
+  QTest::mouseClick(found, Qt::LeftButton);
+  program.dispatchPending();
+}
+
+// Runs the program's loop until the trend holds `count` samples (the
+// timer posts them), or the wait gives up.
+bool wait_for_samples(Program& program, std::size_t count) {
+  return QTest::qWaitFor(
+      [&] {
+        program.dispatchPending();
+        return program.trendwindow()->samples().size() >= count;
+      },
+      30000);
+}
+
+void set_address(Program& program, int address) {
+  element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(address);
+}
+
+}  // namespace
+
+class TestTrend : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void runs_with_gaps_and_stops_on_disconnect() {
+    ProgramSession session(pins({{4112, 16712}, {4113, 0}}));  // flow 12.5
+    REQUIRE_READY(session);
+    Program& program = session.program();
+    choose_menu_entry(program, key::kTrendEntry);
+    TrendWindow* trend = program.trendwindow();
+    QVERIFY(trend);
+    trend->findChild<QDoubleSpinBox*>(key::kTrendIntervalBox)->setValue(0.5);
+    press_in_trend(program, key::kTrendStartButton);
+    QVERIFY(trend->running());
+    QVERIFY(wait_for_samples(program, 2));
+    QVERIFY(trend->samples().back().values);
+    QCOMPARE(trend->samples().back().values->flow, 12.5f);
+
+    // Nobody answers at address 12: a gap, counted; then samples again.
+    set_address(program, 12);
+    const std::size_t before = trend->samples().size();
+    QVERIFY(wait_for_samples(program, before + 1));
+    set_address(program, 1);
+    QVERIFY(wait_for_samples(program, trend->samples().size() + 1));
+    QVERIFY(trend->gaps() >= 1);
+    const auto flow = trend->flowFigures();
+    QVERIFY(flow);
+    QCOMPARE(flow->min, 12.5);
+    QCOMPARE(flow->max, 12.5);
+    const QString figures = element<QLabel>(trend, key::kTrendFigures)->text();
+    QVERIFY2(figures.contains("мин 12.500000, сред 12.500000, макс 12.500000"),
+             qPrintable(figures));
+    QVERIFY2(figures.contains(QString("неудачных опросов: %1").arg(trend->gaps())),
+             qPrintable(figures));
+
+    // Export: the command line's CSV form, one row a sample.
+    press_in_trend(program, key::kTrendStopButton);
+    QVERIFY(!trend->running());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trend.csv");
+    set_next_modal_answer([path](QDialog& dialog) {
+      qobject_cast<QFileDialog*>(&dialog)->selectFile(path);
+      dialog.accept();
+    });
+    press_in_trend(program, key::kTrendExportButton);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.first(), QString("time,flow_m3h,velocity_ms,volume,error"));
+    QCOMPARE(rows.size(), qsizetype(trend->samples().size()) + 1);
+    const QRegularExpression good(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,-?\d+\.\d{4},-?\d+\.\d{2},$)");
+    const QRegularExpression failed(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,,,,.+$)");
+    int failedRows = 0;
+    for (const QString& row : rows.mid(1)) {
+      const bool isFailed = failed.match(row).hasMatch();
+      QVERIFY2(isFailed || good.match(row).hasMatch(), qPrintable(row));
+      failedRows += isFailed;
+    }
+    QCOMPARE(failedRows, trend->gaps());
+
+    // Disconnect stops the timer; no sample is taken afterwards.
+    press_in_trend(program, key::kTrendStartButton);
+    QVERIFY(trend->running());
+    session.press(key::kConnectButton);
+    QVERIFY(!program.state().connectstatus());
+    QVERIFY(!trend->running());
+    const std::size_t taken = trend->samples().size();
+    program.queue().post(trend, key::kTrendSample);  // one the timer had posted
+    program.dispatchPending();
+    QCOMPARE(trend->samples().size(), taken);
+    press_in_trend(program, key::kTrendStartButton);
+    QVERIFY(!trend->running());
+    QCOMPARE(session.text(key::kStatusBar), QString("Тренд работает только при подключении"));
+  }
+
+  void stop_and_close_end_the_sampling() {
+    ProgramSession session;
+    REQUIRE_READY(session);
+    Program& program = session.program();
+    choose_menu_entry(program, key::kTrendEntry);
+    QPointer<TrendWindow> trend = program.trendwindow();
+    press_in_trend(program, key::kTrendStartButton);
+    QVERIFY(wait_for_samples(program, 1));
+    press_in_trend(program, key::kTrendStopButton);
+    QVERIFY(!trend->running());
+
+    press_in_trend(program, key::kTrendStartButton);
+    QVERIFY(trend->running());
+    trend->close();  // the window's close control
+    program.dispatchPending();
+    QVERIFY(!trend || !trend->running());
+    QVERIFY(QTest::qWaitFor([&] { return !trend; }));
+    QVERIFY(!program.trendwindow());
+    QVERIFY(program.state().connectstatus());  // the main window goes on
+  }
+
+  void opens_only_while_connected() {
+    ProgramSession session({}, ProgramSession::Line::NotConnected);
+    REQUIRE_READY(session);
+    choose_menu_entry(session.program(), key::kTrendEntry);
+    QVERIFY(!session.program().trendwindow());
+    QCOMPARE(session.text(key::kStatusBar), QString("Тренд работает только при подключении"));
+  }
+};
+
+QTEST_MAIN(TestTrend)
+#include "test_trend.moc"
