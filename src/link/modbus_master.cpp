@@ -238,10 +238,15 @@ void ModbusMaster::flushQuietly(modbus_t* ctx) {
 
 Failure ModbusMaster::portGone(int error) const {
   Failure failure = modbus_failure(error);
-  const std::string what =
-      line_->framing() == Line::Framing::Tcp ? "the connection to " : "the port ";
-  failure.text = what + line_->name() + " is gone (" + failure.text +
-                 "); disconnect, and connect again once it is back";
   failure.kind = FailureKind::PortGone;
+  if (line_->framing() == Line::Framing::Tcp) {
+    // libmodbus reports the end of the stream (the gateway closed the
+    // connection) as a reset.
+    failure.text = "the gateway closed the connection to " + line_->name() + " (" + failure.text +
+                   "); connect again once it is back";
+    return failure;
+  }
+  failure.text = "the port " + line_->name() + " is gone (" + failure.text +
+                 "); disconnect, and connect again once it is back";
   return failure;
 }
