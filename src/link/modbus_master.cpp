@@ -145,7 +145,7 @@ Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
   if (set.failed()) return modbus_failure(set.error);
   if (hung_up(modbus_get_socket(ctx))) return portGone(EIO);
   line_->quiet().await(modbus_get_socket(ctx));
-  flushQuietly(ctx);
+  if (auto flushed = flushQuietly(ctx); !flushed) return flushed;
   current_.sentAt = std::chrono::system_clock::now();
   current_.sent = Clock::now();
   return success();
@@ -215,7 +215,8 @@ Failure ModbusMaster::fail(modbus_t* ctx, int error) {
 
 Failure ModbusMaster::staleAnswer(modbus_t* ctx) {
   report(false);
-  flushQuietly(ctx);
+  // A line that is gone shows at the next request.
+  (void)flushQuietly(ctx);
   // The meter heard this request too, and its answer is still to come.
   expectQuiet(timeout_);
   return Failure{
@@ -230,10 +231,14 @@ void ModbusMaster::expectQuiet(Clock::duration silence) {
 
 // The flush is housekeeping, not traffic: libmodbus would trace it as
 // "Bytes flushed (0)" before every request.
-void ModbusMaster::flushQuietly(modbus_t* ctx) {
+// modbus_set_debug() fails only without a context, which the callers have.
+// A flush that fails finds a line that is gone.
+Status ModbusMaster::flushQuietly(modbus_t* ctx) {
   modbus_set_debug(ctx, FALSE);
-  (void)modbus_call([&] { return modbus_flush(ctx); });
+  const auto flushed = modbus_call([&] { return modbus_flush(ctx); });
   modbus_set_debug(ctx, verbose_ ? TRUE : FALSE);
+  if (flushed.failed()) return portGone(flushed.error);
+  return success();
 }
 
 Failure ModbusMaster::portGone(int error) const {

@@ -95,7 +95,7 @@ class ModbusMaster {
   Failure fail(modbus_t* ctx, int error);
   Failure staleAnswer(modbus_t* ctx);
   void expectQuiet(Clock::duration silence);
-  void flushQuietly(modbus_t* ctx);
+  Status flushQuietly(modbus_t* ctx);
   Failure portGone(int error) const;
   void report(bool answered);
 

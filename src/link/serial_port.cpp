@@ -200,7 +200,14 @@ Status SerialPort::open() {
   // Whatever the line delivered before this open (a late answer to another
   // program, noise from plugging in) is no answer to this program's first
   // request.
-  (void)modbus_call([&] { return modbus_flush(ctx); });
+  if (const auto flushed = modbus_call([&] { return modbus_flush(ctx); }); flushed.failed()) {
+    modbus_close(ctx);
+    modbus_free(ctx);
+    lock_.release();
+    Failure failure = modbus_failure(flushed.error);
+    failure.text = "could not open port " + settings_.port + ": " + failure.text;
+    return failure;
+  }
   ctx_ = ctx;
   return success();
 }
@@ -239,6 +246,7 @@ Status SerialPort::close() {
   // and a line that is clean costs nothing.
   quiet().await(modbus_get_socket(ctx_));
   modbus_set_debug(ctx_, FALSE);
+  // A port that is gone has nothing left to flush; it is closed all the same.
   (void)modbus_call([&] { return modbus_flush(ctx_); });
   // modbus_close() puts the terminal settings back as they were before the
   // open and reports nothing. The claim goes last, so that nobody else sets
