@@ -2,7 +2,8 @@
 // open, presses Read All again and again against the simulated meter, which
 // gives every register a value that no other register holds, moves them all
 // on after every read, and spoils a few answers at random (bad CRC, noise,
-// an exception, silence, an answer after the response timeout). After every
+// noise bursts longer than a frame, answers split by a pause, an exception,
+// silence, an answer after the response timeout). After every
 // pass each field the window shows is checked against the meter's answer log:
 // a field whose request was answered shows exactly that answer; a field whose
 // request failed keeps what it showed before, which is the answer to the last
@@ -51,6 +52,11 @@ constexpr int kTimeoutSeconds = 1;
 // time the master waits for after a timeout.
 constexpr int kLateMs = 1500;
 constexpr int kLatePermille = 1;
+// A noise burst this long comes instead of the answer; a split answer pauses
+// this long in its middle (shorter than libmodbus's wait between bytes, so
+// the answer is still read whole).
+constexpr int kNoiseBurstMs = 60;
+constexpr int kSplitMs = 50;
 constexpr int kProgressEvery = 500;
 constexpr int kMismatchesShown = 20;
 constexpr int kLogWaitMs = 10000;
@@ -114,6 +120,8 @@ struct FaultCounts {
   long exception = 0;
   long silent = 0;
   long late = 0;
+  long noiseBurst = 0;
+  long split = 0;
 
   void count(const QString& line) {
     const QString outcome = line.mid(line.indexOf(" -> ") + 4);
@@ -122,6 +130,8 @@ struct FaultCounts {
     if (outcome.contains("exception=")) ++exception;
     if (outcome.contains("silent")) ++silent;
     if (outcome.contains("late=")) ++late;
+    if (outcome.contains("noise-burst=")) ++noiseBurst;
+    if (outcome.contains("split=")) ++split;
   }
 };
 
@@ -229,7 +239,9 @@ int main(int argc, char** argv) {
   SimMeterProcess meter({"--distinct-values", "--seed", "20261216", "--random-fault", "bad-crc:10",
                          "--random-fault", "garbage:10", "--random-fault", "exception:10:4",
                          "--random-fault", "silent:1", "--random-fault",
-                         QString("late:%1:%2").arg(latePermille).arg(lateMs)});
+                         QString("late:%1:%2").arg(latePermille).arg(lateMs), "--random-fault",
+                         QString("noise-burst:5:%1").arg(kNoiseBurstMs), "--random-fault",
+                         QString("split:5:%1").arg(kSplitMs)});
   if (!meter.isRunning()) {
     std::fprintf(stderr, "the simulated meter did not start: %s\n",
                  qPrintable(meter.errorString()));
@@ -312,12 +324,13 @@ int main(int argc, char** argv) {
   const long rssEnd = resident_kib();
   std::fprintf(stderr,
                "soak passes=%d requests=%ld faults bad_crc=%ld garbage=%ld exception=%ld "
-               "silent=%ld late=%ld | mismatches=%ld unexpected_request_passes=%ld | rss_kib "
+               "silent=%ld late=%ld noise_burst=%ld split=%ld | mismatches=%ld "
+               "unexpected_request_passes=%ld | rss_kib "
                "warm_up=%ld (pass %d) end=%ld growth=%ld least=%ld most=%ld | log_view_lines=%d "
                "bound=%d | duration_s=%.0f\n",
                passes, requests, faults.badCrc, faults.garbage, faults.exception, faults.silent,
-               faults.late, mismatches, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
-               rssEnd - rssWarmUp, rssLeast, rssMost, log_view_lines(program), kLogViewMaxLines,
-               timer.elapsed() / 1000.0);
+               faults.late, faults.noiseBurst, faults.split, mismatches, unexpectedRequests,
+               rssWarmUp, warmUpPasses, rssEnd, rssEnd - rssWarmUp, rssLeast, rssMost,
+               log_view_lines(program), kLogViewMaxLines, timer.elapsed() / 1000.0);
   return mismatches == 0 && unexpectedRequests == 0 ? 0 : 1;
 }

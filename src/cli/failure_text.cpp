@@ -10,6 +10,8 @@ std::string failure_cause(const Failure& failure, const std::string& timeoutText
     case FailureKind::Crc:
       return "the answer failed its CRC check (" + failure.text + ")";
     case FailureKind::PortGone:
+      // Over TCP the library's text says that the gateway closed the connection.
+      if (lineName.starts_with("the connection to")) return failure.text;
       return lineName + " is gone: the other end hung up or the adapter was unplugged";
     default:
       break;

@@ -13,7 +13,9 @@ constexpr const char* kLineOptions =
     "  --framing DPS          data bits 5-8, parity N/E/O, stop bits 1/2 (default 8N1;\n"
     "                         serial only)\n"
     "  --slave N              the meter's address, 1-247 (default 1)\n"
-    "  --timeout SECONDS      response timeout, a decimal such as 0.2 (default 1)\n"
+    "  --timeout SECONDS      response timeout, a decimal such as 0.2 (default 1); after\n"
+    "                         a timeout the line must stay silent this long before the\n"
+    "                         next request and before the program ends\n"
     "  --write-enable CODE    the meter's write-enable code (default: the built-in code)\n"
     "  --json                 machine output on standard output (poll: one object a line)\n"
     "  --trace                the frame trace on standard error\n";

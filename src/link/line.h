@@ -5,7 +5,10 @@
 
 #include <modbus.h>
 
+#include <chrono>
 #include <string>
+
+#include "link/quiet_line.h"
 
 class Line {
  public:
@@ -19,4 +22,15 @@ class Line {
   virtual Framing framing() const = 0;
   // The port's device name or the gateway's address, as failure texts name it.
   virtual std::string name() const = 0;
+  // The time one character takes on the line; zero where the transport
+  // frames the answers itself (TCP).
+  virtual std::chrono::microseconds characterTime() const = 0;
+
+  // Whether the line may still carry an answer that nobody waits for. It
+  // belongs to the line, not to a master: a new master on the same open line
+  // (the window's next connection, a bus scan's next probe) inherits it.
+  QuietLine& quiet() { return quiet_; }
+
+ private:
+  QuietLine quiet_;
 };

@@ -1,6 +1,8 @@
 #include "link/modbus_master.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,29 +11,34 @@
 
 #include "link/line.h"
 #include "link/modbus_error.h"
+#include "link/read_answer.h"
 #include "link/write_echo.h"
 
 namespace {
 
 using std::chrono::microseconds;
+using namespace std::chrono_literals;
 
 constexpr microseconds kDefaultTimeout = std::chrono::seconds(5);
 // The wait for a quiet line stops after this many response timeouts even on
 // a line that never falls quiet.
 constexpr int kQuietCapInTimeouts = 3;
 constexpr int kRtuChecksumLength = 2;
+// A serial frame ends after 3.5 character times of silence (in halves, to
+// keep the arithmetic whole).
+constexpr int kFrameGapHalfCharacters = 7;
+// A USB serial adapter hands what it received to the system in batches: the
+// common adapters hold bytes up to a 16 ms latency timer by default, others
+// a few milliseconds. The silence that ends a corrupted answer is therefore
+// never taken as shorter than this, or the rest of the answer, still in the
+// adapter, would arrive after the wait and spoil the next exchange.
+constexpr microseconds kUsbReceiveLatencyFloor = 20ms;
 
 // A descriptor whose other end has hung up, or that is no longer valid.
 bool hung_up(int fd) {
   pollfd watch{fd, POLLIN, 0};
   if (::poll(&watch, 1, 0) < 0) return false;
   return (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
-int poll_milliseconds(ModbusMaster::Clock::time_point until) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(until - ModbusMaster::Clock::now());
-  return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
 }  // namespace
@@ -79,13 +86,30 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
   const auto ctx = context();
   if (!ctx) return ctx.failure();
   if (count < 1 || count > MODBUS_MAX_READ_REGISTERS) return modbus_failure(EINVAL);
+  if (address < 0 || address > 0xFFFF) return modbus_failure(EINVAL);
   if (auto ready = prepare(ctx.value(), slave); !ready) return ready.failure();
   std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
-  const auto read = modbus_call(
-      [&] { return modbus_read_registers(ctx.value(), address, count, values.data()); });
-  if (read.failed()) return fail(ctx.value(), read.error);
+  if (line_->framing() == Line::Framing::Tcp) {
+    // libmodbus's own read checks the transaction id of the answer.
+    const auto read = modbus_call(
+        [&] { return modbus_read_registers(ctx.value(), address, count, values.data()); });
+    if (read.failed()) return fail(ctx.value(), read.error);
+    report(true);
+    values.resize(static_cast<std::size_t>(read.rc));
+    return values;
+  }
+  // Sent raw on a serial line, so that the line can be looked at between the
+  // request and its answer.
+  const ReadRegistersRequest request = read_registers_request(slave, address, count);
+  std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
+  const auto received =
+      exchange(ctx.value(), request.data(), static_cast<int>(request.size()), answer.data());
+  if (!received) return received.failure();
+  if (const int error =
+          read_answer_error(slave, count, answer.data(), received.value(),
+                            modbus_get_header_length(ctx.value()), kRtuChecksumLength, values))
+    return fail(ctx.value(), error);
   report(true);
-  values.resize(static_cast<std::size_t>(read.rc));
   return values;
 }
 
@@ -98,16 +122,12 @@ Status ModbusMaster::writeSingleRegister(int slave, int address, std::uint16_t v
   // the request and the answer, checks the CRC or the TCP header, and traces
   // both.
   const WriteRequest request = write_request(slave, address, value);
-  const auto sent = modbus_call([&] {
-    return modbus_send_raw_request(ctx.value(), request.data(), static_cast<int>(request.size()));
-  });
-  if (sent.failed()) return fail(ctx.value(), sent.error);
   std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
   const auto received =
-      modbus_call([&] { return modbus_receive_confirmation(ctx.value(), answer.data()); });
-  if (received.failed()) return fail(ctx.value(), received.error);
+      exchange(ctx.value(), request.data(), static_cast<int>(request.size()), answer.data());
+  if (!received) return received.failure();
   const int checksumLength = line_->framing() == Line::Framing::Rtu ? kRtuChecksumLength : 0;
-  if (const int error = write_echo_error(request, answer.data(), received.rc,
+  if (const int error = write_echo_error(request, answer.data(), received.value(),
                                          modbus_get_header_length(ctx.value()), checksumLength))
     return fail(ctx.value(), error);
   report(true);
@@ -124,10 +144,45 @@ Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
   const auto set = modbus_call([&] { return modbus_set_slave(ctx, slave); });
   if (set.failed()) return modbus_failure(set.error);
   if (hung_up(modbus_get_socket(ctx))) return portGone(EIO);
-  awaitQuietLine(ctx);
+  line_->quiet().await(modbus_get_socket(ctx));
   flushQuietly(ctx);
   current_.sentAt = std::chrono::system_clock::now();
   current_.sent = Clock::now();
+  return success();
+}
+
+Result<int> ModbusMaster::exchange(modbus_t* ctx, const std::uint8_t* request, int length,
+                                   std::uint8_t* answer) {
+  const auto sendStart = Clock::now();
+  const auto sent = modbus_call([&] { return modbus_send_raw_request(ctx, request, length); });
+  if (sent.failed()) return fail(ctx, sent.error);
+  if (line_->framing() == Line::Framing::Rtu) {
+    if (auto clean = checkNothingWaiting(ctx, sendStart, length); !clean) return clean.failure();
+  }
+  const auto received = modbus_call([&] { return modbus_receive_confirmation(ctx, answer); });
+  if (received.failed()) return fail(ctx, received.error);
+  return received.rc;
+}
+
+// The meter hears a request only once it has crossed the line (its bytes and
+// the CRC), and answers only after 3.5 character times of silence. Bytes that
+// are already waiting when the request has left the tool, before that time,
+// began earlier: the late answer to an earlier request (of this program, or
+// of one that gave up on the line), which could look exactly like this
+// request's answer. When the look comes later than that (the program was held
+// up), the bytes may be the answer itself, and the answer's own checks stand.
+Status ModbusMaster::checkNothingWaiting(modbus_t* ctx, Clock::time_point sendStart,
+                                         int requestLength) {
+  const int fd = modbus_get_socket(ctx);
+  while (::tcdrain(fd) != 0 && errno == EINTR) {
+  }
+  int waiting = 0;
+  if (::ioctl(fd, FIONREAD, &waiting) != 0) return success();
+  const auto lookedAt = Clock::now();
+  const auto earliestAnswer =
+      sendStart + line_->characterTime() *
+                      (2 * (requestLength + kRtuChecksumLength) + kFrameGapHalfCharacters) / 2;
+  if (waiting > 0 && lookedAt < earliestAnswer) return staleAnswer(ctx);
   return success();
 }
 
@@ -142,36 +197,35 @@ Failure ModbusMaster::fail(modbus_t* ctx, int error) {
   // A Modbus exception is an answer: the meter heard the request and replied.
   report(error >= EMBXILFUN && error <= EMBXGTAR);
   if (line_gone(error) || hung_up(modbus_get_socket(ctx))) {
-    quietPending_ = false;
+    line_->quiet().pending = false;
     return portGone(error);
   }
-  const bool timedOut = error == ETIMEDOUT;
-  if (answer_may_linger(error) && (quietAfterTimeout_ || !timedOut)) {
-    quietPending_ = true;
-    lastActivity_ = Clock::now();
-    quietCap_ = lastActivity_ + timeout_ * kQuietCapInTimeouts;
+  if (error == ETIMEDOUT) {
+    // Nothing, or too little, arrived: the answer may still come.
+    if (quietAfterTimeout_) expectQuiet(timeout_);
+  } else if (answer_may_linger(error) && line_->characterTime() > microseconds::zero()) {
+    // The answer arrived but was wrong: the meter has finished talking once
+    // the line has been silent for a frame's end.
+    const microseconds gap =
+        std::max(line_->characterTime() * kFrameGapHalfCharacters / 2, kUsbReceiveLatencyFloor);
+    expectQuiet(std::min(gap, timeout_));
   }
   return modbus_failure(error);
 }
 
-void ModbusMaster::awaitQuietLine(modbus_t* ctx) {
-  if (!quietPending_) return;
-  quietPending_ = false;
-  const int fd = modbus_get_socket(ctx);
-  std::array<char, 256> discarded{};
-  while (true) {
-    const auto until = std::min(lastActivity_ + timeout_, quietCap_);
-    if (Clock::now() >= until) break;
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, poll_milliseconds(until));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;  // quiet long enough, or the poll failed
-    if (watch.revents & (POLLERR | POLLNVAL | POLLHUP)) break;
-    const ssize_t n = ::read(fd, discarded.data(), discarded.size());
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;  // the other end is gone: nothing more will come
-    lastActivity_ = Clock::now();
-  }
+Failure ModbusMaster::staleAnswer(modbus_t* ctx) {
+  report(false);
+  flushQuietly(ctx);
+  // The meter heard this request too, and its answer is still to come.
+  expectQuiet(timeout_);
+  return Failure{
+      "a stale answer was on the line (a late answer to an earlier request); "
+      "this request was not answered",
+      0, FailureKind::Other};
+}
+
+void ModbusMaster::expectQuiet(Clock::duration silence) {
+  line_->quiet().expect(silence, timeout_ * kQuietCapInTimeouts);
 }
 
 // The flush is housekeeping, not traffic: libmodbus would trace it as
@@ -184,10 +238,15 @@ void ModbusMaster::flushQuietly(modbus_t* ctx) {
 
 Failure ModbusMaster::portGone(int error) const {
   Failure failure = modbus_failure(error);
-  const std::string what =
-      line_->framing() == Line::Framing::Tcp ? "the connection to " : "the port ";
-  failure.text = what + line_->name() + " is gone (" + failure.text +
-                 "); disconnect, and connect again once it is back";
   failure.kind = FailureKind::PortGone;
+  if (line_->framing() == Line::Framing::Tcp) {
+    // libmodbus reports the end of the stream (the gateway closed the
+    // connection) as a reset.
+    failure.text = "the gateway closed the connection to " + line_->name() + " (" + failure.text +
+                   "); connect again once it is back";
+    return failure;
+  }
+  failure.text = "the port " + line_->name() + " is gone (" + failure.text +
+                 "); disconnect, and connect again once it is back";
   return failure;
 }

@@ -8,13 +8,20 @@
 // write's echo. A late answer to a request that timed out would therefore be
 // taken as the answer to the next one. So:
 // - the line is flushed before every request;
-// - after a timeout or an answer that was not understood, the next request
-//   is sent only once the line has been quiet for one response timeout
-//   (bytes that arrive meanwhile are read, thrown away and start the quiet
-//   time again; at most three response timeouts in all, so that a babbling
-//   line cannot hang the tool). The wait is paid lazily, at the start of the
-//   next request and only for what is left of it: a single failed request
-//   costs its timeout, and a program that ends after it does not wait;
+// - after a timeout, the next request is sent only once the line has been
+//   quiet for one response timeout: a late answer may still come (see
+//   quiet_line.h; at most three response timeouts in all). The wait is paid
+//   lazily, at the start of the next request or when the line is closed,
+//   and only for what is left of it;
+// - after an answer that arrived but was wrong (bad CRC, noise, another
+//   slave, a wrong length or function) the meter has finished talking: on a
+//   serial line the next request waits only for the silence that ends a
+//   frame (kFrameGap in modbus_master.cpp); over TCP it goes at once, since
+//   the transaction id sorts the answers;
+// - on a serial line, bytes already waiting when the request has left the
+//   tool began before the meter could have heard it: a stale answer. They
+//   are thrown away, the request fails and the next one waits for a quiet
+//   line;
 // - a write's echo is compared with the request byte for byte.
 // A line that is gone (hung up, unplugged) fails every request at once.
 
@@ -80,8 +87,14 @@ class ModbusMaster {
   explicit ModbusMaster(Line& line);
   Result<modbus_t*> context() const;
   Status prepare(modbus_t* ctx, int slave);
+  // Sends `request` (slave and PDU) and receives the answer's frame into
+  // `answer`; its length, or the failure.
+  Result<int> exchange(modbus_t* ctx, const std::uint8_t* request, int length,
+                       std::uint8_t* answer);
+  Status checkNothingWaiting(modbus_t* ctx, Clock::time_point sendStart, int requestLength);
   Failure fail(modbus_t* ctx, int error);
-  void awaitQuietLine(modbus_t* ctx);
+  Failure staleAnswer(modbus_t* ctx);
+  void expectQuiet(Clock::duration silence);
   void flushQuietly(modbus_t* ctx);
   Failure portGone(int error) const;
   void report(bool answered);
@@ -91,12 +104,6 @@ class ModbusMaster {
   bool verbose_ = false;
   bool closed_ = false;
   bool quietAfterTimeout_ = true;
-  // Set after a failure whose answer may still come: the next request waits
-  // until the line has been quiet since `lastActivity_`, but not past
-  // `quietCap_`.
-  bool quietPending_ = false;
-  Clock::time_point lastActivity_;
-  Clock::time_point quietCap_;
   std::function<void(const RequestRecord&)> observer_;
   RequestRecord current_;
 };

@@ -197,6 +197,10 @@ Status SerialPort::open() {
     }
   }
   lock_.setExclusive();
+  // Whatever the line delivered before this open (a late answer to another
+  // program, noise from plugging in) is no answer to this program's first
+  // request.
+  (void)modbus_call([&] { return modbus_flush(ctx); });
   ctx_ = ctx;
   return success();
 }
@@ -229,6 +233,13 @@ Status SerialPort::setBaudRate(int baud) {
 
 Status SerialPort::close() {
   if (!ctx_) return success();
+  // A request that failed a moment ago may still be answered: the answer
+  // would reach whoever opens the port next, as the answer to a request of
+  // theirs. It is waited out here, at most the rest of one response timeout,
+  // and a line that is clean costs nothing.
+  quiet().await(modbus_get_socket(ctx_));
+  modbus_set_debug(ctx_, FALSE);
+  (void)modbus_call([&] { return modbus_flush(ctx_); });
   // modbus_close() puts the terminal settings back as they were before the
   // open and reports nothing. The claim goes last, so that nobody else sets
   // the line up before that.
@@ -240,3 +251,9 @@ Status SerialPort::close() {
 }
 
 bool SerialPort::isOpen() const { return ctx_ != nullptr; }
+
+std::chrono::microseconds SerialPort::characterTime() const {
+  const int bits = 1 + settings_.dataBits + (settings_.parity == 'N' ? 0 : 1) + settings_.stopBits;
+  const long long micros = (1'000'000LL * bits + settings_.baudRate - 1) / settings_.baudRate;
+  return std::chrono::microseconds(micros);
+}

@@ -6,6 +6,7 @@
 
 #include <modbus.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -63,13 +64,17 @@ class SerialPort : public Line {
   // bus scan tries every rate at an address in turn). Bytes received at the
   // old rate are dropped.
   Status setBaudRate(int baud);
-  // Safe to call twice and on a port that is not open.
+  // Waits out what may be left of a late answer (see quiet_line.h), throws
+  // away what the line holds and gives the port back, so that the next
+  // program or connection on it starts on a clean line. Safe to call twice
+  // and on a port that is not open.
   Status close();
 
   bool isOpen() const override;
   modbus_t* context() const override { return ctx_; }
   Framing framing() const override { return Framing::Rtu; }
   std::string name() const override { return settings_.port; }
+  std::chrono::microseconds characterTime() const override;
 
  private:
   LineSettings settings_;

@@ -1,6 +1,11 @@
 #include "link/tcp_line.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "link/modbus_error.h"
@@ -16,7 +21,48 @@ Result<int> tcp_port(std::string_view text) {
   return port;
 }
 
+// "0.2", "1", "1.5": seconds without trailing zeros.
+std::string seconds_text(std::chrono::microseconds duration) {
+  std::string text = std::to_string(duration.count() / 1000000);
+  long long fraction = duration.count() % 1000000;
+  if (fraction == 0) return text;
+  std::string digits = std::to_string(fraction);
+  digits.insert(0, 6 - digits.size(), '0');
+  while (digits.back() == '0') digits.pop_back();
+  return text + "." + digits;
+}
+
+// libmodbus reports a name that does not resolve as "Connection refused", so
+// the name is looked up here first.
+Status look_up(const TcpAddress& address, const std::string& service) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int error = ::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
+  if (error == 0) {
+    ::freeaddrinfo(found);
+    return success();
+  }
+  std::string text = "host not found: " + address.host;
+  if (error == EAI_AGAIN)
+    text += " (the name service did not answer)";
+  else if (error == EAI_SYSTEM)
+    text += std::string(" (") + std::strerror(errno) + ")";
+  return Failure{text};
+}
+
 }  // namespace
+
+std::string tcp_connect_failure_text(const std::string& name, int error,
+                                     std::chrono::microseconds timeout) {
+  const std::string what = "could not connect to " + name + ": ";
+  // libmodbus gives up on a connect still in progress when its wait ends.
+  if (error == EINPROGRESS || error == ETIMEDOUT)
+    return what + "no answer within " + seconds_text(timeout) + " s";
+  if (error == ECONNREFUSED) return what + "connection refused (nothing listens at that port)";
+  return what + modbus_strerror(error);
+}
 
 Result<TcpAddress> parse_tcp_address(std::string_view text) {
   const Failure invalid{"invalid address: '" + std::string(text) + "' (HOST[:PORT])"};
@@ -54,6 +100,7 @@ Status TcpLine::open(const TcpAddress& address, std::chrono::microseconds timeou
               ? address.host + ":" + std::to_string(address.port)
               : "[" + address.host + "]:" + std::to_string(address.port);
   const std::string service = std::to_string(address.port);
+  if (auto found = look_up(address, service); !found) return found;
   modbus_t* ctx = nullptr;
   const auto created = modbus_call([&] {
     ctx = modbus_new_tcp_pi(address.host.c_str(), service.c_str());
@@ -62,13 +109,19 @@ Status TcpLine::open(const TcpAddress& address, std::chrono::microseconds timeou
   if (created.failed()) return modbus_failure(created.error);
   // libmodbus waits for the connection as long as for an answer.
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-  modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(seconds.count()),
-                              static_cast<std::uint32_t>((timeout - seconds).count()));
+  const auto timed = modbus_call([&] {
+    return modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(seconds.count()),
+                                       static_cast<std::uint32_t>((timeout - seconds).count()));
+  });
+  if (timed.failed()) {
+    modbus_free(ctx);
+    return modbus_failure(timed.error);
+  }
   const auto connected = modbus_call([&] { return modbus_connect(ctx); });
   if (connected.failed()) {
     modbus_free(ctx);
     Failure failure = modbus_failure(connected.error);
-    failure.text = "could not connect to " + name_ + ": " + failure.text;
+    failure.text = tcp_connect_failure_text(name_, connected.error, timeout);
     return failure;
   }
   ctx_ = ctx;

@@ -20,6 +20,12 @@ struct TcpAddress {
 // "HOST", "HOST:PORT", "[IPv6]" or "[IPv6]:PORT"; the port 1 to 65535.
 Result<TcpAddress> parse_tcp_address(std::string_view text);
 
+// The failure text of a connect to `name` ("HOST:PORT") that failed with
+// `error` (as libmodbus leaves it) within `timeout`: a connect that got no
+// answer in time says so, and how long it waited.
+std::string tcp_connect_failure_text(const std::string& name, int error,
+                                     std::chrono::microseconds timeout);
+
 class TcpLine : public Line {
  public:
   TcpLine() = default;
@@ -27,7 +33,8 @@ class TcpLine : public Line {
   TcpLine(const TcpLine&) = delete;
   TcpLine& operator=(const TcpLine&) = delete;
 
-  // Connects within `timeout`; fails with a text that names the address.
+  // Connects within `timeout`; fails with a text that names the address: no
+  // answer in time, host not found, connection refused.
   Status open(const TcpAddress& address, std::chrono::microseconds timeout);
   // Safe to call twice and on a line that is not open.
   void close();
@@ -36,6 +43,10 @@ class TcpLine : public Line {
   modbus_t* context() const override { return ctx_; }
   Framing framing() const override { return Framing::Tcp; }
   std::string name() const override { return name_; }
+  // Answers are framed by TCP and sorted by their transaction id.
+  std::chrono::microseconds characterTime() const override {
+    return std::chrono::microseconds::zero();
+  }
 
  private:
   modbus_t* ctx_ = nullptr;

@@ -61,6 +61,7 @@ class TestConnection : public QObject {
   void line_settings_reach_the_line();
   void failed_master_setup_is_an_error_record();
   void vanished_port_then_disconnect_and_connect_again();
+  void late_answer_does_not_outlive_a_disconnect();
 };
 
 void TestConnection::connect_disconnect_connect() {
@@ -360,6 +361,30 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   press(program, key::kConnectButton);
   press(program, key::kReadKqButton);
   QCOMPARE(capture.consoleLines(), connected_lines(port) + QStringList{"[5700]"});
+  QCOMPARE(text_of(program, key::kKqField), "0.57");
+}
+
+// The Kf read times out and the meter answers it late. Disconnect and Connect
+// at once: the Kq read that follows must show Kq, not the late Kf answer of
+// the same length.
+void TestConnection::late_answer_does_not_outlive_a_disconnect() {
+  SimMeterProcess meter({"--late", "1500@31", "--set", "28=5700", "--set", "31=10000"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QString port = meter.portPath();
+  store_settings({{"-comport-", port}, {"-mbtimeout-", 1}});
+  Program program;
+  program.startUp();
+  press(program, key::kConnectButton);
+  ConsoleCapture capture;
+
+  press(program, key::kReadKfButton);
+  QVERIFY2(has_line_starting(capture.consoleLines(), "Ошибка: "),
+           qPrintable(capture.consoleLines().join('\n')));
+  press(program, key::kConnectButton);
+  press(program, key::kConnectButton);
+  capture.clear();
+  press(program, key::kReadKqButton);
+  QCOMPARE(capture.consoleLines(), QStringList{"[5700]"});
   QCOMPARE(text_of(program, key::kKqField), "0.57");
 }
 

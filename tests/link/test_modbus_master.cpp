@@ -49,6 +49,9 @@ class TestModbusMaster : public QObject {
   void late_read_answer_is_not_taken_for_the_next_read();
   void late_write_echo_is_not_taken_for_the_next_write();
   void answer_after_the_quiet_wait_is_flushed();
+  void new_master_on_the_open_port_waits_out_a_late_answer();
+  void corrupted_answer_then_good_answers_data();
+  void corrupted_answer_then_good_answers();
   void write_sequence_and_write_exceptions();
   void closed_master_and_closed_port_refuse_requests();
   void vanished_port_fails_every_request_at_once_data();
@@ -71,6 +74,11 @@ void TestModbusMaster::failed_read_leaves_a_clean_line_data() {
                                << "Response not from requested slave" << 0 << false;
   QTest::newRow("noise") << QStringList{"--garbage@4112"} << "Response not from requested slave"
                          << 0 << false;
+  QTest::newRow("noise burst longer than a frame")
+      << QStringList{"--noise-burst", "300@4112"} << "Response not from requested slave" << 0
+      << false;
+  QTest::newRow("answer split by a pause past the timeout")
+      << QStringList{"--split", "1500@4112"} << "Connection timed out" << 0 << true;
 }
 
 void TestModbusMaster::failed_read_leaves_a_clean_line() {
@@ -154,6 +162,58 @@ void TestModbusMaster::answer_after_the_quiet_wait_is_flushed() {
   const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
   QVERIFY2(next.ok(), next.ok() ? "" : next.failure().text.c_str());
   QCOMPARE(next.value(), std::vector<std::uint16_t>{4242});
+}
+
+// The quiet wait belongs to the port: a master made on it after the first
+// one gave up (the window's next connection on a port still open) still
+// waits out the late version answer before it asks for the serial number.
+void TestModbusMaster::new_master_on_the_open_port_waits_out_a_late_answer() {
+  SimMeterProcess meter({"--late", "1500@51", "--set", "51=10602", "--set", "53=4242"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  OpenLine line;
+  QVERIFY(line.open(meter.portPath(), 1));
+  QVERIFY(line.master->readHoldingRegisters(kSlave, kVersion, 1).failure().timedOut());
+
+  auto next = ModbusMaster::create(line.port);
+  QVERIFY(next.ok());
+  line.master = std::move(next.value());
+  QVERIFY(line.master->setResponseTimeout(std::chrono::seconds(1)).ok());
+  const auto serial = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
+  QVERIFY2(serial.ok(), serial.ok() ? "" : serial.failure().text.c_str());
+  QCOMPARE(serial.value(), std::vector<std::uint16_t>{4242});
+}
+
+void TestModbusMaster::corrupted_answer_then_good_answers_data() {
+  QTest::addColumn<QStringList>("fault");
+  QTest::newRow("bad CRC") << QStringList{"--bad-crc@4112"};
+  QTest::newRow("noise") << QStringList{"--garbage@4112"};
+  QTest::newRow("noise burst") << QStringList{"--noise-burst", "200@4112"};
+  QTest::newRow("other slave") << QStringList{"--wrong-slave", "7@4112"};
+}
+
+// After a corrupted answer the meter has finished talking: the reads that
+// follow at once, of the same length as the spoiled one, get their own
+// values, and the meter heard each of them once.
+void TestModbusMaster::corrupted_answer_then_good_answers() {
+  QFETCH(QStringList, fault);
+  SimMeterProcess meter(fault + QStringList{"--set", "4114=16288", "--set", "4115=0", "--set",
+                                            "4120=0", "--set", "4121=1234"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  OpenLine line;
+  QVERIFY(line.open(meter.portPath(), 2));
+
+  const auto spoiled = line.master->readHoldingRegisters(kSlave, kFlowRate, 2);
+  QVERIFY(!spoiled.ok());
+  QVERIFY(!spoiled.failure().timedOut());
+  const auto velocity = line.master->readHoldingRegisters(kSlave, kFlowRate + 2, 2);
+  QVERIFY2(velocity.ok(), velocity.ok() ? "" : velocity.failure().text.c_str());
+  QCOMPARE(velocity.value(), (std::vector<std::uint16_t>{16288, 0}));
+  const auto volume = line.master->readHoldingRegisters(kSlave, kFlowRate + 8, 2);
+  QVERIFY2(volume.ok(), volume.ok() ? "" : volume.failure().text.c_str());
+  QCOMPARE(volume.value(), (std::vector<std::uint16_t>{0, 1234}));
+  QCOMPARE(meter.requests(), (QStringList{"slave=1 function=3 address=4112 count=2",
+                                          "slave=1 function=3 address=4114 count=2",
+                                          "slave=1 function=3 address=4120 count=2"}));
 }
 
 void TestModbusMaster::write_sequence_and_write_exceptions() {

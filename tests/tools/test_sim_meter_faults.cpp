@@ -44,6 +44,10 @@ void TestSimMeterFaults::fault_answers_data() {
                                << int(EMBBADSLAVE);
   QTest::newRow("garbage") << QStringList{"--garbage@53"} << documented::kSerialNumber
                            << int(EMBBADSLAVE);
+  QTest::newRow("noise burst") << QStringList{"--noise-burst", "100"} << documented::kFlowRate
+                               << int(EMBBADSLAVE);
+  QTest::newRow("answer split by a pause past the timeout")
+      << QStringList{"--split", "1000"} << documented::kFlowRate << int(ETIMEDOUT);
   QTest::newRow("faults combine: late and bad CRC")
       << QStringList{"--late", "50", "--bad-crc"} << documented::kFlowRate << int(EMBBADCRC);
 }
@@ -165,9 +169,9 @@ void TestSimMeterFaults::hang_up_ends_the_line() {
 }
 
 void TestSimMeterFaults::answer_log_tells_what_went_back() {
-  SimMeterProcess meter({"--set", "53=4321", "--exception", "2@26", "--late", "20@51",
-                         "--ignore-writes@28", "--silent@4120", "--garbage@4122", "--wrong-slave",
-                         "9@3", "--bad-crc@31"});
+  SimMeterProcess meter({"--set", "53=4321", "--exception", "2@26", "--late", "20@51", "--split",
+                         "30@51", "--ignore-writes@28", "--silent@4120", "--garbage@4122",
+                         "--wrong-slave", "9@3", "--bad-crc@31", "--noise-burst", "40@4114"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   ModbusTestMaster master(meter.portPath(), 1, 200);
   QVERIFY(master.isConnected());
@@ -181,6 +185,7 @@ void TestSimMeterFaults::answer_log_tells_what_went_back() {
   QVERIFY(!master.read(documented::kVolumeFraction, 2));
   QVERIFY(!master.read(documented::kDn, 1));
   QVERIFY(!master.read(documented::kCoeffKf, 1));
+  QVERIFY(!master.read(documented::kFlowVelocity, 2));
   master.setSlave(7);
   QVERIFY(!master.read(documented::kSerialNumber, 1));  // another slave's: no answer, no line
 
@@ -188,13 +193,15 @@ void TestSimMeterFaults::answer_log_tells_what_went_back() {
   QCOMPARE(meter.answers(), (QStringList{
                                 "slave=1 function=3 address=53 count=1 -> values=4321",
                                 "slave=1 function=3 address=26 count=1 -> exception=2",
-                                "slave=1 function=3 address=51 count=1 -> late=20 values=10602",
+                                "slave=1 function=3 address=51 count=1 -> late=20 split=30 "
+                                "values=10602",
                                 "slave=1 function=6 address=63 value=" + enable + " -> echo",
                                 "slave=1 function=6 address=28 value=5000 -> echo kept=10000",
                                 "slave=1 function=3 address=4120 count=2 -> silent",
                                 "slave=1 function=3 address=4122 count=2 -> garbage",
                                 "slave=1 function=3 address=3 count=1 -> wrong-slave=9 values=11",
                                 "slave=1 function=3 address=31 count=1 -> bad-crc values=10000",
+                                "slave=1 function=3 address=4114 count=2 -> noise-burst=40",
                             }));
 }
 

@@ -89,6 +89,12 @@ FaultPlan FaultInjector::planFor(int first, int count) {
       case FaultKind::kIgnoreWrites:
         plan.ignoreWrites = true;
         break;
+      case FaultKind::kNoiseBurst:
+        plan.noiseBurstMs = rule.argument;
+        break;
+      case FaultKind::kSplit:
+        plan.splitMs = rule.argument;
+        break;
     }
   }
   return plan;

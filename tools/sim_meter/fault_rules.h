@@ -15,8 +15,10 @@ enum class FaultKind {
   kGarbage,
   kHangup,
   kIgnoreWrites,
+  kNoiseBurst,
+  kSplit,
 };
-constexpr int kFaultKinds = static_cast<int>(FaultKind::kIgnoreWrites) + 1;
+constexpr int kFaultKinds = static_cast<int>(FaultKind::kSplit) + 1;
 
 // A set of register addresses; empty means "every request".
 class AddressScope {
@@ -38,7 +40,9 @@ class AddressScope {
 
 struct FaultRule {
   FaultKind kind;
-  int argument = 0;  // delay in ms, exception code, slave address or requests before hang-up
+  // delay in ms, exception code, slave address, requests before hang-up,
+  // length of a noise burst or of the pause inside an answer, in ms
+  int argument = 0;
   AddressScope scope;
 };
 
@@ -53,6 +57,8 @@ struct FaultPlan {
   std::optional<int> wrongSlave;
   bool garbage = false;
   bool ignoreWrites = false;
+  int noiseBurstMs = 0;  // noise this long instead of the answer
+  int splitMs = 0;       // a pause this long in the middle of the answer
 };
 
 // Keeps the rules and the per-rule request counts that --hangup needs.

@@ -20,6 +20,33 @@ constexpr Rate kRates[] = {
 
 }  // namespace
 
+std::optional<int> line_baud(speed_t speed) {
+  for (const Rate& rate : kRates) {
+    if (rate.speed == speed) return rate.baud;
+  }
+  return std::nullopt;
+}
+
+int bits_per_byte(const termios& settings) {
+  int dataBits = 8;
+  switch (settings.c_cflag & CSIZE) {
+    case CS5:
+      dataBits = 5;
+      break;
+    case CS6:
+      dataBits = 6;
+      break;
+    case CS7:
+      dataBits = 7;
+      break;
+    default:
+      break;
+  }
+  const int parity = (settings.c_cflag & PARENB) ? 1 : 0;
+  const int stopBits = (settings.c_cflag & CSTOPB) ? 2 : 1;
+  return 1 + dataBits + parity + stopBits;
+}
+
 std::optional<speed_t> terminal_speed(int baud) {
   for (const Rate& rate : kRates) {
     if (rate.baud == baud) return rate.speed;

@@ -204,6 +204,8 @@ const std::vector<OptionSpec>& option_table() {
       {"--garbage", false, fault_setter(FaultKind::kGarbage, 0, 0, false)},
       {"--hangup", true, fault_setter(FaultKind::kHangup, 0, 1000000, true)},
       {"--ignore-writes", false, fault_setter(FaultKind::kIgnoreWrites, 0, 0, false)},
+      {"--noise-burst", true, fault_setter(FaultKind::kNoiseBurst, 1, 10000, true)},
+      {"--split", true, fault_setter(FaultKind::kSplit, 1, 600000, true)},
       {"--random-fault", true, add_random_fault},
       {"--seed", true,
        number_setter(0, 4294967295L,
@@ -214,17 +216,24 @@ const std::vector<OptionSpec>& option_table() {
 
 // Options that only a serial line gives a meaning.
 bool is_line_only(std::string_view name) {
-  return name == "--link" || name == "--baud" || name == "--framing" || name == "--bad-crc";
+  return name == "--link" || name == "--baud" || name == "--framing" || name == "--bad-crc" ||
+         name == "--noise-burst" || name == "--split";
 }
 
 // Why the options given cannot go together (`lineOnly`: the first line-only
 // option among them); empty when they can.
 std::string conflict_in(const Options& options, const std::string& lineOnly) {
-  const bool randomBadCrc =
-      std::any_of(options.randomFaults.begin(), options.randomFaults.end(),
-                  [](const RandomFaultRule& rule) { return rule.kind == FaultKind::kBadCrc; });
-  if (options.tcp && (!lineOnly.empty() || randomBadCrc)) {
-    return "--tcp: " + (lineOnly.empty() ? "--random-fault bad-crc" : lineOnly) +
+  const auto lineOnlyRandom = std::find_if(
+      options.randomFaults.begin(), options.randomFaults.end(), [](const RandomFaultRule& rule) {
+        return rule.kind == FaultKind::kBadCrc || rule.kind == FaultKind::kNoiseBurst ||
+               rule.kind == FaultKind::kSplit;
+      });
+  if (options.tcp && (!lineOnly.empty() || lineOnlyRandom != options.randomFaults.end())) {
+    const std::string randomName = lineOnlyRandom == options.randomFaults.end()     ? ""
+                                   : lineOnlyRandom->kind == FaultKind::kBadCrc     ? "bad-crc"
+                                   : lineOnlyRandom->kind == FaultKind::kNoiseBurst ? "noise-burst"
+                                                                                    : "split";
+    return "--tcp: " + (lineOnly.empty() ? "--random-fault " + randomName : lineOnly) +
            " has no meaning over TCP";
   }
   if (options.distinctValues && (!options.pinned.empty() || !options.slavePins.empty())) {
@@ -330,8 +339,9 @@ std::string usage_text(const std::string& program) {
          "                        request as above, \" -> \" and what the meter did:\n"
          "                        values=V,... (a read), echo (a write),\n"
          "                        echo kept=V (an ignored write), exception=N, silent,\n"
-         "                        hangup or garbage, with late=MS, wrong-slave=N and\n"
-         "                        bad-crc ahead where they apply, e.g.\n"
+         "                        hangup, garbage or noise-burst=MS, with late=MS,\n"
+         "                        wrong-slave=N, bad-crc and split=MS ahead where they\n"
+         "                        apply, e.g.\n"
          "                          slave=1 function=3 address=53 count=1 -> values=1234\n"
          "  --baud B              the line's rate, one that a terminal can be set to (e.g.\n"
          "                        9600, 19200): answer only while the tool's end of the\n"
@@ -339,7 +349,10 @@ std::string usage_text(const std::string& program) {
          "                        noise: no answer, no request-log line; data bits and\n"
          "                        parity are not seen), and delay each answer by the time\n"
          "                        that the request and the answer take on the line.\n"
-         "                        Without --baud any rate is answered at once\n"
+         "                        Without --baud any rate is answered, after the time\n"
+         "                        that the request and 3.5 bytes of silence take at the\n"
+         "                        rate and framing that the tool set (a real meter hears\n"
+         "                        a request only then)\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
          "                        --baud; default 8N1 (10 bits a byte)\n"
          "  --tcp ADDR:PORT       serve Modbus TCP instead, on IPv4 address ADDR (0.0.0.0:\n"
@@ -367,12 +380,18 @@ std::string usage_text(const std::string& program) {
          "                           answering and exit 0\n"
          "  --ignore-writes[SCOPE]   acknowledge a parameter write as usual (the write\n"
          "                           enable is used up) but keep the register's value\n"
+         "  --noise-burst MS[SCOPE]  instead of the answer send 0x55 noise for MS\n"
+         "                           milliseconds (1-10000), a few bytes every 4 ms:\n"
+         "                           longer than any frame\n"
+         "  --split MS[SCOPE]        send the first half of the answer, pause MS\n"
+         "                           milliseconds (1-600000), then the rest\n"
          "  --random-fault KIND:PERMILLE[:ARG]\n"
          "                           hit a request for the meter with probability\n"
          "                           PERMILLE/1000 (0-1000), drawn anew for every request\n"
          "                           and rule (repeatable): silent:P, late:P:MS,\n"
-         "                           exception:P:CODE, bad-crc:P, garbage:P. Added to the\n"
-         "                           faults above, whose delay or code wins over a drawn\n"
+         "                           exception:P:CODE, bad-crc:P, garbage:P,\n"
+         "                           noise-burst:P:MS, split:P:MS. Added to the faults\n"
+         "                           above, whose delay, code or length wins over a drawn\n"
          "                           one\n"
          "  --seed N                 seed of the draws (0-4294967295): the same seed and\n"
          "                           requests give the same faults; without it a seed from\n"

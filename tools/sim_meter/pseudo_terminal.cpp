@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "line_speed.h"
+
 namespace {
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -71,6 +73,13 @@ speed_t PseudoTerminal::toolEndSpeed() const {
   termios settings{};
   if (tcgetattr(toolEndFd_, &settings) != 0) return B0;
   return cfgetospeed(&settings);
+}
+
+double PseudoTerminal::toolEndByteMs() const {
+  termios settings{};
+  if (tcgetattr(toolEndFd_, &settings) != 0) return 0.0;
+  const auto baud = line_baud(cfgetospeed(&settings));
+  return baud ? 1000.0 * bits_per_byte(settings) / *baud : 0.0;
 }
 
 void PseudoTerminal::discardInput() {

@@ -23,6 +23,9 @@ class PseudoTerminal {
   int meterFd() const { return meterFd_; }
   // The speed that the tool last set on its end (B0 when it cannot be read).
   speed_t toolEndSpeed() const;
+  // Milliseconds that one byte takes at the speed and framing that the tool
+  // last set on its end; 0 when they cannot be read.
+  double toolEndByteMs() const;
   // Reads and drops whatever the tool has written and the meter not yet read.
   void discardInput();
   const std::string& toolPath() const { return toolPath_; }

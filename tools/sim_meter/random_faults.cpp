@@ -20,6 +20,8 @@ constexpr KindSpec kKinds[] = {
     {"exception", FaultKind::kException, true, 1, 255},
     {"bad-crc", FaultKind::kBadCrc, false, 0, 0},
     {"garbage", FaultKind::kGarbage, false, 0, 0},
+    {"noise-burst", FaultKind::kNoiseBurst, true, 1, 10000},
+    {"split", FaultKind::kSplit, true, 1, 600000},
 };
 
 std::vector<std::string> fields(const std::string& text) {
@@ -45,8 +47,8 @@ std::optional<RandomFaultRule> RandomFaultRule::parse(const std::string& text, s
   if (wanted == 3 && parts.size() == 3) argument = parse_number(parts[2], spec->min, spec->max);
   if (spec == nullptr || parts.size() != wanted || !permille || !argument) {
     *error =
-        "wants silent:P, late:P:MS, exception:P:CODE, bad-crc:P or garbage:P with P a per-mille "
-        "from 0 to 1000, got '" +
+        "wants silent:P, late:P:MS, exception:P:CODE, bad-crc:P, garbage:P, noise-burst:P:MS or "
+        "split:P:MS with P a per-mille from 0 to 1000, got '" +
         text + "'";
     return std::nullopt;
   }
@@ -75,6 +77,12 @@ void RandomFaults::addTo(FaultPlan& plan) {
         break;
       case FaultKind::kGarbage:
         plan.garbage = true;
+        break;
+      case FaultKind::kNoiseBurst:
+        if (plan.noiseBurstMs == 0) plan.noiseBurstMs = rule.argument;
+        break;
+      case FaultKind::kSplit:
+        if (plan.splitMs == 0) plan.splitMs = rule.argument;
         break;
       default:
         break;

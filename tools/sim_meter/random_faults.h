@@ -16,7 +16,8 @@ struct RandomFaultRule {
   int permille = 0;  // 0-1000
   int argument = 0;  // delay in ms or exception code
 
-  // "KIND:PERMILLE[:ARG]": silent, late:P:MS, exception:P:CODE, bad-crc, garbage.
+  // "KIND:PERMILLE[:ARG]": silent, late:P:MS, exception:P:CODE, bad-crc,
+  // garbage, noise-burst:P:MS, split:P:MS.
   static std::optional<RandomFaultRule> parse(const std::string& text, std::string* error);
 };
 

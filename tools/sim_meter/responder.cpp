@@ -21,8 +21,10 @@ std::string sent_summary(const FaultPlan& plan, const std::string& content) {
   std::string text;
   if (plan.lateMs != 0) text += "late=" + std::to_string(plan.lateMs) + " ";
   if (plan.garbage) return text + "garbage";
+  if (plan.noiseBurstMs != 0) return text + "noise-burst=" + std::to_string(plan.noiseBurstMs);
   if (plan.wrongSlave) text += "wrong-slave=" + std::to_string(*plan.wrongSlave) + " ";
   if (plan.badCrc) text += "bad-crc ";
+  if (plan.splitMs != 0) text += "split=" + std::to_string(plan.splitMs) + " ";
   return text + content;
 }
 
@@ -96,6 +98,8 @@ Reply Responder::answer(const Request& request, RegisterBank& bank, const FaultP
   reply.lateMs = plan.lateMs;
   reply.badCrc = plan.badCrc;
   reply.garbage = plan.garbage;
+  reply.noiseBurstMs = plan.noiseBurstMs;
+  reply.splitMs = plan.splitMs;
   return reply;
 }
 

@@ -29,9 +29,12 @@ struct Reply {
   int lateMs = 0;
   bool badCrc = false;
   bool garbage = false;
+  int noiseBurstMs = 0;  // noise this long instead of the answer
+  int splitMs = 0;       // a pause this long in the middle of the answer
   // The answer log's account of it: "values=17224,0", "echo", "echo kept=10000",
-  // "exception=2", "silent", "hangup" or "garbage", with "late=MS",
-  // "wrong-slave=N" and "bad-crc" ahead where they apply.
+  // "exception=2", "silent", "hangup", "garbage" or "noise-burst=MS", with
+  // "late=MS", "wrong-slave=N", "bad-crc" and "split=MS" ahead where they
+  // apply.
   std::string summary;
 };
 

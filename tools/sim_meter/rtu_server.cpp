@@ -20,6 +20,10 @@ namespace {
 // the next exchange.
 constexpr std::uint8_t kNoiseByte = 0x55;
 constexpr std::size_t kNoiseLength = 5;
+// A noise burst comes in chunks this often, each as long as the pause, so
+// that the line never falls silent for a frame's end while it lasts.
+constexpr double kBurstChunkMs = 4.0;
+constexpr std::size_t kBurstChunkBytes = 8;
 
 }  // namespace
 
@@ -146,26 +150,52 @@ RtuServer::Outcome RtuServer::deliver(const Reply& reply, int requestLength) {
   if (reply.action != Reply::Action::kSend) return Outcome::kContinue;
   const int answerLength =
       reply.garbage ? static_cast<int>(kNoiseLength) : static_cast<int>(reply.frame.size()) + 2;
-  const double delay = options_.line.millisecondsFor(requestLength + answerLength) + reply.lateMs;
+  const double delay = options_.line.millisecondsFor(requestLength + answerLength) +
+                       turnaroundMs(requestLength) + reply.lateMs;
   if (!wait_unless_stopped(delay)) return Outcome::kStop;
-  send(reply);
-  return Outcome::kContinue;
+  return send(reply) ? Outcome::kContinue : Outcome::kStop;
 }
 
-void RtuServer::send(const Reply& reply) {
-  const std::vector<std::uint8_t>& frame = reply.frame;
+// A real meter hears a request only once it has crossed the line, and answers
+// only after 3.5 byte times of silence have ended it. On the pseudo-terminal
+// the request arrives at once, so without --baud that time is waited here, at
+// the rate and framing the tool set (half a byte more covers rounding on the
+// tool's side). With --baud the line delay, which counts the answer's bytes
+// too, is longer already.
+double RtuServer::turnaroundMs(int requestLength) const {
+  if (options_.line.baud > 0) return 0.0;
+  return terminal_.toolEndByteMs() * (requestLength + 4);
+}
+
+// False when a stop signal came during a noise burst or a pause.
+bool RtuServer::send(const Reply& reply) {
+  std::vector<std::uint8_t> frame = reply.frame;
   if (reply.garbage) {
     writeRaw(std::vector<std::uint8_t>(kNoiseLength, kNoiseByte));
-  } else if (reply.badCrc) {
-    const std::uint16_t wrongCrc = modbus_crc16(frame) ^ 0xFFFF;
-    std::vector<std::uint8_t> spoiled = frame;
-    spoiled.push_back(static_cast<std::uint8_t>(wrongCrc & 0xFF));  // low byte first on the line
-    spoiled.push_back(static_cast<std::uint8_t>(wrongCrc >> 8));
-    writeRaw(spoiled);
-  } else if (modbus_send_raw_request(modbus_, frame.data(), static_cast<int>(frame.size())) < 0) {
-    std::cerr << program_invocation_short_name << ": answer lost: " << modbus_strerror(errno)
-              << "\n";
+    return true;
   }
+  if (reply.noiseBurstMs != 0) return sendNoiseBurst(reply.noiseBurstMs);
+  const std::uint16_t crc = modbus_crc16(frame) ^ (reply.badCrc ? 0xFFFF : 0);
+  frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));  // low byte first on the line
+  frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+  if (reply.splitMs == 0) {
+    writeRaw(frame);
+    return true;
+  }
+  const auto half = frame.begin() + static_cast<std::ptrdiff_t>(frame.size() / 2);
+  writeRaw(std::vector<std::uint8_t>(frame.begin(), half));
+  if (!wait_unless_stopped(reply.splitMs)) return false;
+  writeRaw(std::vector<std::uint8_t>(half, frame.end()));
+  return true;
+}
+
+bool RtuServer::sendNoiseBurst(int milliseconds) {
+  const std::vector<std::uint8_t> chunk(kBurstChunkBytes, kNoiseByte);
+  for (double sent = 0; sent < milliseconds; sent += kBurstChunkMs) {
+    if (!writeRaw(chunk)) return true;
+    if (!wait_unless_stopped(kBurstChunkMs)) return false;
+  }
+  return true;
 }
 
 bool RtuServer::writeRaw(const std::vector<std::uint8_t>& bytes) {

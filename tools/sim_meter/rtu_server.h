@@ -32,7 +32,9 @@ class RtuServer {
   int receive(std::uint8_t* frame);
   int receiveAgain(std::uint8_t* frame);
   Outcome deliver(const Reply& reply, int requestLength);
-  void send(const Reply& reply);
+  double turnaroundMs(int requestLength) const;
+  bool send(const Reply& reply);
+  bool sendNoiseBurst(int milliseconds);
   bool writeRaw(const std::vector<std::uint8_t>& bytes);
   void resetModbus(int slave);
 

@@ -1,0 +1,26 @@
+#pragma once
+// The wait for a quiet line. After a request failed, the rest of its answer,
+// or a late answer, may still be coming; the next request goes out only once
+// the line has been silent long enough that nothing more of it will come.
+// Bytes that arrive meanwhile are read, thrown away and start the silence
+// again, but the whole wait never passes a cap, so that a babbling line
+// cannot hang the tool.
+
+#include <chrono>
+
+struct QuietLine {
+  using Clock = std::chrono::steady_clock;
+
+  bool pending = false;            // the next request (or the close) waits
+  Clock::time_point lastActivity;  // when the line last carried bytes
+  Clock::duration silence{};       // how long it must stay silent
+  Clock::time_point cap;           // the wait ends here whatever comes
+
+  // From now on, the line must be silent for `silence`, waiting at most
+  // `cap` in all. A longer silence already asked for stands.
+  void expect(Clock::duration silence, Clock::duration cap);
+  // Reads and discards what arrives on `fd` until the line has been silent
+  // for the silence asked for (or the cap has passed, or the descriptor
+  // fails); afterwards nothing is pending. Does nothing when nothing is.
+  void await(int fd);
+};
