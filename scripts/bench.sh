@@ -8,6 +8,6 @@ scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
 build-bench/bench/bench_requests
 build-bench/bench/bench_cli
 build-bench/bench/bench_corrupted_poll
-# The long run against a faulty meter takes over an hour at 20000 passes;
+# The long run against a faulty meter takes some 45 minutes at 20000 passes;
 # `build-bench/bench/bench_soak PASSES` runs a shorter one.
 build-bench/bench/bench_soak
