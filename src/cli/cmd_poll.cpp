@@ -21,36 +21,13 @@
 #include "cli/interrupt.h"
 #include "cli/meter_session.h"
 #include "cli/poll_statistics.h"
-#include "cli/time_stamp.h"
-#include "device/encodings.h"
+#include "device/measurement_rows.h"
+#include "device/time_stamp.h"
 #include "link/modbus_master.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One measured value of a sample: its number, or why it failed.
-struct SampleValue {
-  std::optional<double> value;
-  std::optional<Failure> failure;
-  std::string cause;  // the failure in plain words
-};
-
-struct ValueColumn {
-  const char* name;       // text and JSON
-  const char* csvName;    // CSV header
-  const char* errorName;  // CSV header and JSON key of its failure
-  int decimals;
-  const char* unit;
-};
-
-constexpr std::array<ValueColumn, 3> kColumns = {{
-    {"flow", "flow_m3h", "flow_error", 6, "m3/h"},
-    {"velocity", "velocity_ms", "velocity_error", 4, "m/s"},
-    {"volume", "volume", "volume_error", 2, ""},  // the register map gives the volume no unit
-}};
-
-using Sample = std::array<SampleValue, 3>;
 
 // Where the rows go: standard output, or a file they are appended to.
 // Every row is flushed as it is written, so a run that ends by Ctrl-C, a
@@ -110,14 +87,7 @@ class Poll {
   Poll(const Poll&) = delete;
   Poll& operator=(const Poll&) = delete;
 
-  void printHeader() {
-    std::string header = "time";
-    for (const ValueColumn& column : kColumns)
-      header += options_.separator + std::string(column.csvName);
-    for (const ValueColumn& column : kColumns)
-      header += options_.separator + std::string(column.errorName);
-    rows_.line(header);
-  }
+  void printHeader() { rows_.line(measurement_csv_header(csvStyle())); }
 
   int run() {
     auto next = Clock::now();
@@ -225,31 +195,14 @@ class Poll {
       printText(time, values);
   }
 
-  std::string number(double value, int decimals) const {
-    std::string text = fixed_point(value, decimals);
-    if (options_.decimalComma)
-      for (char& c : text)
-        if (c == '.') c = ',';
-    return text;
-  }
+  CsvStyle csvStyle() const { return {options_.separator, options_.decimalComma}; }
 
-  // A CSV field: quoted when it holds the separator, a quote or a line break.
-  std::string csvField(const std::string& text) const {
-    if (text.find_first_of(std::string("\"\n\r") + options_.separator) == std::string::npos)
-      return text;
-    std::string quoted = "\"";
-    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+  std::string number(double value, int decimals) const {
+    return measurement_number(value, decimals, options_.decimalComma);
   }
 
   void printCsv(const std::string& time, const Sample& values) {
-    std::string row = time;
-    for (std::size_t i = 0; i < kColumns.size(); ++i)
-      row += options_.separator +
-             (values[i].value ? number(*values[i].value, kColumns[i].decimals) : std::string());
-    for (const SampleValue& value : values)
-      row += options_.separator + (value.failure ? csvField(value.cause) : std::string());
-    rows_.line(row);
+    rows_.line(measurement_csv_row(time, values, csvStyle()));
   }
 
   // "TIME flow 12.500000 m3/h velocity 1.2500 m/s volume 1234.50"; a value
@@ -266,8 +219,8 @@ class Poll {
     }
     std::string row = time;
     std::string failures;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-      const ValueColumn& column = kColumns[i];
+    for (std::size_t i = 0; i < kMeasurementColumns.size(); ++i) {
+      const ValueColumn& column = kMeasurementColumns[i];
       row += std::string(" ") + column.name + " " +
              (values[i].value ? number(*values[i].value, column.decimals) : std::string("-"));
       if (*column.unit) row += std::string(" ") + column.unit;
@@ -281,12 +234,12 @@ class Poll {
   //  "velocity_error": {"kind": "timeout", "text": "timeout after 1 s"}}
   void printJson(const std::string& time, const Sample& values) {
     nlohmann::ordered_json row = {{"time", time}};
-    for (std::size_t i = 0; i < kColumns.size(); ++i)
-      row[kColumns[i].name] = values[i].value ? nlohmann::ordered_json(*values[i].value)
-                                              : nlohmann::ordered_json(nullptr);
-    for (std::size_t i = 0; i < kColumns.size(); ++i)
+    for (std::size_t i = 0; i < kMeasurementColumns.size(); ++i)
+      row[kMeasurementColumns[i].name] = values[i].value ? nlohmann::ordered_json(*values[i].value)
+                                                         : nlohmann::ordered_json(nullptr);
+    for (std::size_t i = 0; i < kMeasurementColumns.size(); ++i)
       if (values[i].failure)
-        row[kColumns[i].errorName] = failure_json(*values[i].failure, values[i].cause);
+        row[kMeasurementColumns[i].errorName] = failure_json(*values[i].failure, values[i].cause);
     std::string text = row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     rows_.line(text);
   }

@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/meter_session.h"
-#include "cli/time_stamp.h"
+#include "device/time_stamp.h"
 #include "device/snapshot_file.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -21,15 +20,12 @@
 #include "app/elements.h"
 #include "app/program_constants.h"
 #include "device/encodings.h"
+#include "device/measurement_rows.h"
+#include "device/time_stamp.h"
 
 namespace key = element_key;
 
 namespace {
-
-QString csv_field(const QString& text) {
-  if (!text.contains(QRegularExpression("[,\"\\r\\n]"))) return text;
-  return '"' + QString(text).replace('"', "\"\"") + '"';
-}
 
 QString decimals(double value, int places) {
   const std::string text = fixed_point(value, places);
@@ -230,15 +226,25 @@ void TrendWindow::closeEvent(QCloseEvent* event) {
 }
 
 QString trend_csv(const std::vector<TrendSample>& samples) {
-  QString csv = "time,flow_m3h,velocity_ms,volume,error\n";
+  const CsvStyle style;
+  std::string csv = measurement_csv_header(style) + "\n";
   for (const TrendSample& sample : samples) {
-    const QString time = sample.time.toUTC().toString(Qt::ISODateWithMs);
-    if (sample.values)
-      csv += time + "," + decimals(sample.values->flow, 6) + "," +
-             decimals(sample.values->velocity, 4) + "," + decimals(sample.values->volume, 2) +
-             ",\n";
-    else
-      csv += time + ",,,," + csv_field(sample.failure) + "\n";
+    const std::string time = utc_milliseconds(std::chrono::system_clock::time_point(
+        std::chrono::milliseconds(sample.time.toMSecsSinceEpoch())));
+    // A sample is read whole: it has all three values, or none with one
+    // failure.
+    Sample row;
+    if (sample.values) {
+      row[0].value = sample.values->flow;
+      row[1].value = sample.values->velocity;
+      row[2].value = sample.values->volume;
+    } else {
+      for (SampleValue& value : row) {
+        value.failure = Failure{sample.failure.toStdString()};
+        value.cause = value.failure->text;
+      }
+    }
+    csv += measurement_csv_row(time, row, style) + "\n";
   }
-  return csv;
+  return QString::fromStdString(csv);
 }

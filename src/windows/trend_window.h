@@ -79,5 +79,5 @@ class TrendWindow : public QWidget {
 
 // The samples as CSV in the command line's poll form: a header, then one row
 // a sample with its UTC time, flow, velocity, volume and, for a failed
-// sample, the failure.
+// sample, the failure in each of the three error columns.
 QString trend_csv(const std::vector<TrendSample>& samples);

@@ -96,11 +96,12 @@ class TestTrend : public QObject {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(rows.first(), QString("time,flow_m3h,velocity_ms,volume,error"));
+    QCOMPARE(rows.first(),
+             QString("time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,volume_error"));
     QCOMPARE(rows.size(), qsizetype(trend->samples().size()) + 1);
     const QRegularExpression good(
-        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,-?\d+\.\d{4},-?\d+\.\d{2},$)");
-    const QRegularExpression failed(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,,,,.+$)");
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,-?\d+\.\d{4},-?\d+\.\d{2},,,$)");
+    const QRegularExpression failed(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,,,,(.+),\1,\1$)");
     int failedRows = 0;
     for (const QString& row : rows.mid(1)) {
       const bool isFailed = failed.match(row).hasMatch();

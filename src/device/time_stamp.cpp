@@ -1,4 +1,4 @@
-#include "cli/time_stamp.h"
+#include "device/time_stamp.h"
 
 #include <cstdio>
 #include <ctime>

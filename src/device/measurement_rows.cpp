@@ -1,0 +1,51 @@
+#include "device/measurement_rows.h"
+
+#include "device/encodings.h"
+
+const std::array<ValueColumn, 3> kMeasurementColumns = {{
+    {"flow", "flow_m3h", "flow_error", 6, "m3/h"},
+    {"velocity", "velocity_ms", "velocity_error", 4, "m/s"},
+    {"volume", "volume", "volume_error", 2, ""},  // the register map gives the volume no unit
+}};
+
+namespace {
+
+// A CSV field: quoted when it holds the separator, a quote or a line break.
+std::string csv_field(const std::string& text, char separator) {
+  if (text.find_first_of(std::string("\"\n\r") + separator) == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::string measurement_number(double value, int decimals, bool decimalComma) {
+  std::string text = fixed_point(value, decimals);
+  if (decimalComma)
+    for (char& c : text)
+      if (c == '.') c = ',';
+  return text;
+}
+
+std::string measurement_csv_header(const CsvStyle& style) {
+  std::string header = "time";
+  for (const ValueColumn& column : kMeasurementColumns)
+    header += style.separator + std::string(column.csvName);
+  for (const ValueColumn& column : kMeasurementColumns)
+    header += style.separator + std::string(column.errorName);
+  return header;
+}
+
+std::string measurement_csv_row(const std::string& time, const Sample& sample,
+                                const CsvStyle& style) {
+  std::string row = time;
+  for (std::size_t i = 0; i < kMeasurementColumns.size(); ++i)
+    row += style.separator +
+           (sample[i].value ? measurement_number(*sample[i].value, kMeasurementColumns[i].decimals,
+                                                 style.decimalComma)
+                            : std::string());
+  for (const SampleValue& value : sample)
+    row += style.separator + (value.failure ? csv_field(value.cause, style.separator) : "");
+  return row;
+}

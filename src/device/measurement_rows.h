@@ -1,0 +1,48 @@
+#pragma once
+// The rows of a measurement log: flow, velocity and volume of one sample,
+// each with its number or why it failed. The command line's poll and the
+// window's trend export write the same CSV from here, so that a file from
+// one reads like a file from the other.
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "result.h"
+
+// One measured value of a sample: its number, or why it failed.
+struct SampleValue {
+  std::optional<double> value;
+  std::optional<Failure> failure;
+  std::string cause;  // the failure in plain words
+};
+
+// Flow, velocity and volume, in that order.
+using Sample = std::array<SampleValue, 3>;
+
+struct ValueColumn {
+  const char* name;       // text and JSON
+  const char* csvName;    // CSV header
+  const char* errorName;  // CSV header and JSON key of its failure
+  int decimals;
+  const char* unit;
+};
+
+extern const std::array<ValueColumn, 3> kMeasurementColumns;
+
+// How numbers and fields are written: the separator between fields, and a
+// decimal comma for spreadsheets with such regional settings.
+struct CsvStyle {
+  char separator = ',';
+  bool decimalComma = false;
+};
+
+// The value with its column's decimals, a comma for the point when asked.
+std::string measurement_number(double value, int decimals, bool decimalComma);
+
+// "time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,volume_error"
+std::string measurement_csv_header(const CsvStyle& style);
+// The time, the three numbers (empty where one failed), then the three
+// failures' causes (empty where none failed).
+std::string measurement_csv_row(const std::string& time, const Sample& sample,
+                                const CsvStyle& style);
