@@ -131,6 +131,6 @@ inline constexpr char kTrend[] = "-TREND-";
 inline constexpr char kFindMeter[] = "-FINDMETER-";
 inline constexpr char kParameterCompare[] = "-PARAMCOMPARE-";
 inline constexpr char kRestorePlan[] = "-RESTOREPLAN-";
-inline constexpr char kRestoreOtherMeter[] = "-RESTOREOTHERMETER-";
+inline constexpr char kOtherMeterQuestion[] = "-OTHERMETER-";
 inline constexpr char kRestoreResult[] = "-RESTORERESULT-";
 }  // namespace window_name

@@ -158,7 +158,7 @@ class TestParameterFiles : public QObject {
     QString question;
     auto answer_question = [&](int button) -> ModalAnswer {
       return [&question, button](QDialog& dialog) {
-        QCOMPARE(dialog.objectName(), QString(window_name::kRestoreOtherMeter));
+        QCOMPARE(dialog.objectName(), QString(window_name::kOtherMeterQuestion));
         auto& box = static_cast<QMessageBox&>(dialog);
         question = box.text();
         QVERIFY(box.defaultButton() == box.button(QMessageBox::No));
@@ -176,6 +176,23 @@ class TestParameterFiles : public QObject {
     QVERIFY2(question.contains(mismatch), qPrintable(question));
     QCOMPARE(session.text(key::kStatusBar), QString("Ничего не записано: файл другого прибора"));
     QVERIFY(writes(session).isEmpty());
+
+    // Compare asks as well: No compares nothing, Yes shows the table with
+    // the other serial number said.
+    answer_file_then(other, answer_question(QMessageBox::No));
+    choose_menu_entry(session.program(), key::kCompareParametersEntry);
+    QVERIFY(!next_modal_answer_pending());
+    QCOMPARE(session.text(key::kStatusBar), QString("Ничего не сравнено: файл другого прибора"));
+    QStringList compared;
+    answer_file_then(other, [&](QDialog& dialog) {
+      set_next_modal_answer(
+          table_answer(window_name::kParameterCompare, QDialog::Accepted, &compared, &intro));
+      answer_question(QMessageBox::Yes)(dialog);
+    });
+    choose_menu_entry(session.program(), key::kCompareParametersEntry);
+    QVERIFY(!next_modal_answer_pending());
+    QCOMPARE(compared.size(), 4);
+    QVERIFY2(intro.contains(mismatch), qPrintable(intro));
 
     QStringList result;
     answer_file_then(other, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan,

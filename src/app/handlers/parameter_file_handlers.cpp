@@ -95,6 +95,22 @@ QString mismatch_text(const Snapshot& snapshot, std::uint16_t serial) {
   return l_text("parameters other meter").arg(snapshot.meter.serialNumber).arg(serial);
 }
 
+// Another meter's file goes on only when the operator says so; the default
+// answer stops. `questionKey` asks, `refusedKey` says what was not done.
+bool other_meter_confirmed(Program& program, const Snapshot& snapshot, std::uint16_t serial,
+                           const char* questionKey, const char* refusedKey) {
+  QMessageBox question(program.mainwindow());
+  question.setObjectName(window_name::kOtherMeterQuestion);
+  question.setIcon(QMessageBox::Warning);
+  question.setWindowTitle(l_text("parameters other meter title"));
+  question.setText(mismatch_text(snapshot, serial) + "\n" + l_text(questionKey));
+  question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  question.setDefaultButton(QMessageBox::No);
+  if (run_modal(question) == QMessageBox::Yes) return true;
+  failed(program, l_text(refusedKey), mismatch_text(snapshot, serial) + "; " + l_text(refusedKey));
+  return false;
+}
+
 }  // namespace
 
 void on_save_parameters(Program& program, const Event& event) {
@@ -143,8 +159,15 @@ void on_compare_parameters(Program& program, const Event& event) {
          c.differs()});
   }
   QString intro = l_text("parameters compare intro").arg(differing);
-  if (const auto other = serial_number_mismatch(*snapshot, live->serial); other)
+  // Another meter's differences would pass for this meter's: compared only
+  // when the operator says so.
+  if (serial_number_mismatch(*snapshot, live->serial)) {
+    if (!other_meter_confirmed(program, *snapshot, live->serial,
+                               "parameters other meter compare question",
+                               "parameters other meter not compared"))
+      return;
     intro += "\n" + mismatch_text(*snapshot, live->serial);
+  }
   show_parameter_table(program.mainwindow(), window_name::kParameterCompare,
                        l_text("parameters compare title"), intro,
                        {l_text("parameters column name"), l_text("parameters column file"),
@@ -180,22 +203,11 @@ void on_restore_parameters(Program& program, const Event& event) {
                             l_text("parameters column written")},
                            planRows, true) != QDialog::Accepted)
     return set_element_text(window, key::kStatusBar, l_text("parameters restore cancelled"));
-  if (otherMeter) {
-    // Another meter's file is written only when the operator says so a
-    // second time; the default answer writes nothing.
-    QMessageBox question(window);
-    question.setObjectName(window_name::kRestoreOtherMeter);
-    question.setIcon(QMessageBox::Warning);
-    question.setWindowTitle(l_text("parameters restore title"));
-    question.setText(mismatch_text(*snapshot, live->serial) + "\n" +
-                     l_text("parameters other meter question"));
-    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    question.setDefaultButton(QMessageBox::No);
-    if (run_modal(question) != QMessageBox::Yes)
-      return failed(
-          program, l_text("parameters other meter refused"),
-          mismatch_text(*snapshot, live->serial) + "; " + l_text("parameters other meter refused"));
-  }
+  // Asked a second time: the plan's Ok is not enough for another meter.
+  if (otherMeter &&
+      !other_meter_confirmed(program, *snapshot, live->serial, "parameters other meter question",
+                             "parameters other meter refused"))
+    return;
 
   std::vector<ParameterTableRow> resultRows;
   std::optional<QString> firstFailure;
