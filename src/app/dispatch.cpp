@@ -5,6 +5,7 @@
 #include "app/element_keys.h"
 #include "app/handlers/connection.h"
 #include "app/handlers/dialog_handlers.h"
+#include "app/handlers/find_meter_handlers.h"
 #include "app/handlers/language_choice.h"
 #include "app/handlers/log_view_handlers.h"
 #include "app/handlers/parameter_handlers.h"
@@ -24,12 +25,13 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 26> kChain = {{
+const std::array<Alternative, 27> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
     {Match::Contains, key::kLanguageEntry, on_language},
     {Match::Contains, key::kTrendEntry, on_trend},
+    {Match::Contains, key::kFindMeterEntry, on_find_meter},
     {Match::Equals, key::kClear, on_clear},
     {Match::Equals, key::kLogSaveButton, on_log_save},
     {Match::Equals, key::kTrendStartButton, on_trend_start},

@@ -82,6 +82,20 @@ inline constexpr char kTrendIntervalBox[] = "-TRENDINTERVAL-";
 inline constexpr char kTrendFigures[] = "-TRENDFIGURES-";
 inline constexpr char kTrendSample[] = "-TRENDSAMPLE-";
 
+// The search for a meter. Each rate's tick box is kFindRate and the rate
+// ("-FINDRATE-9600").
+inline constexpr char kFindMeterEntry[] = "_key_find_meter_";
+inline constexpr char kFindPortBox[] = "-FINDPORT-";
+inline constexpr char kFindRate[] = "-FINDRATE-";
+inline constexpr char kFindFirstAddress[] = "-FINDFROM-";
+inline constexpr char kFindLastAddress[] = "-FINDTO-";
+inline constexpr char kFindTimeoutBox[] = "-FINDTIMEOUT-";
+inline constexpr char kFindStartButton[] = "-FINDSTART-";
+inline constexpr char kFindStopButton[] = "-FINDSTOP-";
+inline constexpr char kFindProgress[] = "-FINDPROGRESS-";
+inline constexpr char kFindProgressText[] = "-FINDPROGRESSTEXT-";
+inline constexpr char kFindList[] = "-FINDLIST-";
+
 // Dialogs. The Settings dialog also has a port, a baud and an address box
 // under the main window's keys.
 inline constexpr char kOkButton[] = "Ok";
@@ -107,4 +121,5 @@ inline constexpr char kProperties[] = "properties_window";
 inline constexpr char kSettings[] = "settings_window";
 inline constexpr char kAboutBox[] = "about_box";
 inline constexpr char kTrend[] = "-TREND-";
+inline constexpr char kFindMeter[] = "-FINDMETER-";
 }  // namespace window_name
