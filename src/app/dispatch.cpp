@@ -8,6 +8,7 @@
 #include "app/handlers/find_meter_handlers.h"
 #include "app/handlers/language_choice.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/parameter_file_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
 #include "app/handlers/trend_handlers.h"
@@ -25,13 +26,16 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 27> kChain = {{
+const std::array<Alternative, 30> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
     {Match::Contains, key::kLanguageEntry, on_language},
     {Match::Contains, key::kTrendEntry, on_trend},
     {Match::Contains, key::kFindMeterEntry, on_find_meter},
+    {Match::Contains, key::kSaveParametersEntry, on_save_parameters},
+    {Match::Contains, key::kCompareParametersEntry, on_compare_parameters},
+    {Match::Contains, key::kRestoreParametersEntry, on_restore_parameters},
     {Match::Equals, key::kClear, on_clear},
     {Match::Equals, key::kLogSaveButton, on_log_save},
     {Match::Equals, key::kTrendStartButton, on_trend_start},

@@ -96,6 +96,13 @@ inline constexpr char kFindProgress[] = "-FINDPROGRESS-";
 inline constexpr char kFindProgressText[] = "-FINDPROGRESSTEXT-";
 inline constexpr char kFindList[] = "-FINDLIST-";
 
+// The parameter files: menu entries, and the table windows' elements.
+inline constexpr char kSaveParametersEntry[] = "_key_save_parameters_";
+inline constexpr char kCompareParametersEntry[] = "_key_compare_parameters_";
+inline constexpr char kRestoreParametersEntry[] = "_key_restore_parameters_";
+inline constexpr char kParameterIntro[] = "-PARAMINTRO-";
+inline constexpr char kParameterTable[] = "-PARAMTABLE-";
+
 // Dialogs. The Settings dialog also has a port, a baud and an address box
 // under the main window's keys.
 inline constexpr char kOkButton[] = "Ok";
@@ -122,4 +129,8 @@ inline constexpr char kSettings[] = "settings_window";
 inline constexpr char kAboutBox[] = "about_box";
 inline constexpr char kTrend[] = "-TREND-";
 inline constexpr char kFindMeter[] = "-FINDMETER-";
+inline constexpr char kParameterCompare[] = "-PARAMCOMPARE-";
+inline constexpr char kRestorePlan[] = "-RESTOREPLAN-";
+inline constexpr char kRestoreOtherMeter[] = "-RESTOREOTHERMETER-";
+inline constexpr char kRestoreResult[] = "-RESTORERESULT-";
 }  // namespace window_name

@@ -24,8 +24,11 @@ std::vector<MenuDef> menu_def() {
       // menu bar keeps its three menus and Exit stays last.
       {l_text("File"),
        {entry("Properties", element_key::kPropertiesEntry), "---",
-        entry("find_meter", element_key::kFindMeterEntry), entry("trend", element_key::kTrendEntry),
-        "---", entry("Exit", element_key::kExitEntry)},
+        entry("find_meter", element_key::kFindMeterEntry),
+        entry("save_parameters", element_key::kSaveParametersEntry),
+        entry("compare_parameters", element_key::kCompareParametersEntry),
+        entry("restore_parameters", element_key::kRestoreParametersEntry),
+        entry("trend", element_key::kTrendEntry), "---", entry("Exit", element_key::kExitEntry)},
        {}},
       {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}, {language}},
       {l_text("Help"), {entry("About...", element_key::kAboutEntry)}, {}},

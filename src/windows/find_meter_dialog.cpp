@@ -165,6 +165,7 @@ void FindMeterDialog::start() {
   probed_ = 0;
   found_.clear();
   element<QTreeWidget>(this, key::kFindList)->clear();
+  element<QLabel>(this, key::kFindProgressText)->clear();
   auto* progress = element<QProgressBar>(this, key::kFindProgress);
   progress->setRange(0, static_cast<int>(scan_->total()));
   progress->setValue(0);
@@ -187,13 +188,14 @@ void FindMeterDialog::step() {
   const ScanProbe probe = scan_->current();
   const ProbeOutcome outcome = scan_->next();
   probed_ = scan_->probed();
-  element<QProgressBar>(this, key::kFindProgress)->setValue(static_cast<int>(probed_));
-  element<QLabel>(this, key::kFindProgressText)
-      ->setText(l_text("find meter trying")
-                    .arg(probe.slave)
-                    .arg(probe.baud)
-                    .arg(probed_)
-                    .arg(scan_->total()));
+  // The bar names the address and rate of the probe just made.
+  auto* progress = element<QProgressBar>(this, key::kFindProgress);
+  progress->setValue(static_cast<int>(probed_));
+  progress->setFormat(l_text("find meter trying")
+                          .arg(probe.slave)
+                          .arg(probe.baud)
+                          .arg(probed_)
+                          .arg(scan_->total()));
   if (outcome.found) {
     found_.push_back(*outcome.found);
     addRow(*outcome.found);
@@ -211,6 +213,7 @@ void FindMeterDialog::finish(const QString& text) {
   scan_.reset();
   master_.reset();
   port_.reset();
+  element<QProgressBar>(this, key::kFindProgress)->setFormat("%p%");
   element<QLabel>(this, key::kFindProgressText)->setText(text);
   element<QPushButton>(this, key::kFindStartButton)->setEnabled(true);
   element<QPushButton>(this, key::kFindStopButton)->setEnabled(false);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -105,6 +106,8 @@ class TestFindMeter : public QObject {
       auto& find = static_cast<FindMeterDialog&>(dialog);
       click(dialog, key::kFindStartButton);
       QVERIFY(QTest::qWaitFor([&] { return !find.found().empty(); }, 60000));
+      const QString bar = element<QProgressBar>(&dialog, key::kFindProgress)->format();
+      QVERIFY2(bar.startsWith("Опрос адреса 3 на "), qPrintable(bar));
       click(dialog, key::kFindStopButton);
       QVERIFY(!find.scanning());
       const std::size_t probed = find.probed();

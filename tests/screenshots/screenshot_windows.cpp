@@ -1,19 +1,26 @@
 // Takes pictures of the program's windows as the operator sees them: the
 // main window alone, with the log view beside it while it talks to the
 // simulated meter, and the Properties, Settings and About windows; the trend
-// while it samples the simulated meter (with one gap); then the main window
-// and the trend in English. Also checks that the main window shows its
+// while it samples the simulated meter (with one gap); the search for a
+// meter after it found the simulated one; the comparison of a parameter file
+// with the meter; then the main window, the trend, the search and the
+// comparison in English. Also checks that the main window shows its
 // Russian texts.
 //
 //   screenshot_windows <directory for the PNG files>
 // Exit code 0 when every picture was saved and every text matched.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
@@ -25,6 +32,7 @@
 #include "program_driver.h"
 #include "settings_fixture.h"
 #include "sim_meter_process.h"
+#include "windows/find_meter_dialog.h"
 #include "windows/log_view.h"
 #include "windows/modal.h"
 #include "windows/trend_window.h"
@@ -127,6 +135,50 @@ class Shots {
     saveScreen({trend}, name);
   }
 
+  // The search for a meter on `port` at 19200 baud, addresses 1-3, once it
+  // has ended, with the meter found chosen.
+  void saveFindMeter(Program& program, const QString& port, const QString& name) {
+    set_next_modal_answer([this, port, name](QDialog& modal) {
+      auto& find = static_cast<FindMeterDialog&>(modal);
+      element<QComboBox>(&modal, key::kFindPortBox)->setCurrentText(port);
+      for (QCheckBox* rate : modal.findChildren<QCheckBox*>())
+        rate->setChecked(rate->text() == "19200");
+      element<QSpinBox>(&modal, key::kFindLastAddress)->setValue(3);
+      find.start();
+      if (!QTest::qWaitFor([&] { return !find.scanning(); }, 30000)) fail("the search hung");
+      auto* list = element<QTreeWidget>(&modal, key::kFindList);
+      if (list->topLevelItemCount() == 0) fail("the search found no meter for " + name);
+      list->setCurrentItem(list->topLevelItem(0));
+      settle(&modal);
+      saveScreen({&modal}, name);
+      modal.reject();
+    });
+    choose_menu_entry(program, key::kFindMeterEntry);
+    if (next_modal_answer_pending()) fail("no search window for " + name);
+  }
+
+  // Saves the parameters to a file and compares the meter with it.
+  void saveCompare(Program& program, const QString& name) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("parameters.json");
+    set_next_modal_answer([path](QDialog& modal) {
+      qobject_cast<QFileDialog*>(&modal)->selectFile(path);
+      modal.accept();
+    });
+    choose_menu_entry(program, key::kSaveParametersEntry);
+    set_next_modal_answer([this, path, name](QDialog& modal) {
+      set_next_modal_answer([this, name](QDialog& table) {
+        settle(&table);
+        saveScreen({&table}, name);
+        table.close();
+      });
+      qobject_cast<QFileDialog*>(&modal)->selectFile(path);
+      modal.accept();
+    });
+    choose_menu_entry(program, key::kCompareParametersEntry);
+    if (next_modal_answer_pending()) fail("no comparison window for " + name);
+  }
+
   void fail(const QString& why) {
     std::fprintf(stderr, "FAIL: %s\n", qPrintable(why));
     failed_ = true;
@@ -176,10 +228,12 @@ int main(int argc, char** argv) {
   shots.saveModal([&] { choose_menu_entry(program, key::kAboutEntry); }, "about_box");
 
   shots.saveTrend(program, "trend");
+  shots.saveCompare(program, "compare_parameters");
 
   // The English window, as the next start after choosing English; the port
   // is free for it once the first window has disconnected.
   press(program, key::kConnectButton);
+  shots.saveFindMeter(program, meter.portPath(), "find_meter");
   delete program.logwindow();
   store_settings({{"-language-", "en"}});
   Program english;
@@ -187,9 +241,11 @@ int main(int argc, char** argv) {
   english.state().settings.mbtimeout = 1;
   settle(english.mainwindow());
   shots.saveScreen({english.mainwindow()}, "main_window_en");
+  shots.saveFindMeter(english, meter.portPath(), "find_meter_en");
   choose_port(english, meter.portPath());
   press(english, key::kConnectButton);
   press(english, key::kVersionButton);
   shots.saveTrend(english, "trend_en");
+  shots.saveCompare(english, "compare_parameters_en");
   return shots.failed() ? 1 : 0;
 }

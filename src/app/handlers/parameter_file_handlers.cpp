@@ -1,0 +1,238 @@
+#include "app/handlers/parameter_file_handlers.h"
+
+#include <QMessageBox>
+#include <chrono>
+
+#include "app/element_keys.h"
+#include "app/elements.h"
+#include "app/handlers/failure_report.h"
+#include "app/handlers/handler_guard.h"
+#include "app/main_window.h"
+#include "device/checked_write.h"
+#include "device/snapshot_file.h"
+#include "device/time_stamp.h"
+#include "link/console.h"
+#include "version.h"
+#include "windows/file_dialog.h"
+#include "windows/modal.h"
+#include "windows/parameter_table_dialog.h"
+
+namespace key = element_key;
+
+namespace {
+
+// The meter the address box names, or none (with the reason on status bar 1)
+// when the port is not open.
+std::optional<Meter> connected_meter(Program& program, const Event& event) {
+  if (!program.state().connectstatus()) {
+    show_failure(program, {l_text("parameters not connected"), l_text("parameters not connected")});
+    return std::nullopt;
+  }
+  return guarded_meter(program, event, GuardReport::ShowDisconnect);
+}
+
+QString name_of(Parameter parameter) {
+  return QString::fromLatin1(parameter_info(parameter).name.data(),
+                             static_cast<int>(parameter_info(parameter).name.size()));
+}
+
+// "0.57 (5700)": the value as the window shows it, and the register's.
+QString shown(Parameter parameter, std::uint16_t raw) {
+  const auto text = parameter_text(parameter, raw);
+  return (text ? QString::fromStdString(*text) : QString("?")) + " (" + QString::number(raw) + ")";
+}
+
+void failed(Program& program, const QString& shortText, const QString& whole) {
+  console_error(whole.toStdString());
+  show_failure(program, {shortText, whole});
+}
+
+// A request that failed: status bar 1 and the console say which.
+void request_failed(Program& program, const Meter& meter, const QString& what,
+                    const Failure& failure) {
+  console_error(what.toStdString() + ": " + failure.text);
+  show_request_failure(program, meter, failure);
+}
+
+// The file chosen and read; none (with the reason shown) otherwise.
+std::optional<Snapshot> open_snapshot(Program& program, const char* titleKey) {
+  const auto path =
+      ask_open_path(program.mainwindow(), l_text(titleKey), l_text("parameters file filter"));
+  if (!path) return std::nullopt;
+  auto loaded = load_snapshot(path->toStdString());
+  if (!loaded) {
+    failed(program, l_text("parameters file refused"),
+           l_text("parameters file refused whole")
+               .arg(*path, QString::fromStdString(loaded.failure().text)));
+    return std::nullopt;
+  }
+  return loaded.value();
+}
+
+struct LiveValues {
+  std::uint16_t serial;
+  ParameterValues values;
+};
+
+// The meter's serial number and its four parameters, read now.
+std::optional<LiveValues> read_live(Program& program, Meter& meter) {
+  const auto serial = meter.readSerialNumber();
+  if (!serial) {
+    request_failed(program, meter, "reading the serial number", serial.failure());
+    return std::nullopt;
+  }
+  Parameter which = Parameter::Kq;
+  const auto values = read_parameter_values(meter, &which);
+  if (!values) {
+    request_failed(program, meter, "reading " + name_of(which), values.failure());
+    return std::nullopt;
+  }
+  request_succeeded(program);
+  return LiveValues{serial.value(), values.value()};
+}
+
+QString mismatch_text(const Snapshot& snapshot, std::uint16_t serial) {
+  return l_text("parameters other meter").arg(snapshot.meter.serialNumber).arg(serial);
+}
+
+}  // namespace
+
+void on_save_parameters(Program& program, const Event& event) {
+  auto meter = connected_meter(program, event);
+  if (!meter) return;
+  std::optional<Parameter> which;
+  const auto snapshot = take_snapshot(*meter, std::string("flowtool ") + FLOWTOOL_VERSION,
+                                      utc_seconds(std::chrono::system_clock::now()), &which);
+  if (!snapshot)
+    return request_failed(program, *meter,
+                          which ? "reading " + name_of(*which) : "reading the identification",
+                          snapshot.failure());
+  request_succeeded(program);
+  const auto path = ask_save_path(program.mainwindow(), l_text("parameters save title"),
+                                  QString::fromStdString(snapshot_file_name(snapshot.value())),
+                                  l_text("parameters file filter"));
+  if (!path) return;
+  // The file dialog has asked before replacing a file of that name.
+  const auto saved = save_text_file(path->toStdString(), snapshot_document(snapshot.value()));
+  if (!saved)
+    return failed(program, l_text("parameters not saved"),
+                  l_text("parameters not saved whole")
+                      .arg(*path, QString::fromStdString(saved.failure().text)));
+  const auto outside = parameters_outside_table(snapshot.value());
+  if (!outside.empty())
+    return failed(
+        program, l_text("parameters saved outside table"),
+        l_text("parameters saved outside table whole").arg(*path, name_of(outside.front())));
+  set_element_text(program.mainwindow(), key::kStatusBar, l_text("parameters saved").arg(*path));
+}
+
+void on_compare_parameters(Program& program, const Event& event) {
+  auto meter = connected_meter(program, event);
+  if (!meter) return;
+  const auto snapshot = open_snapshot(program, "parameters compare title");
+  if (!snapshot) return;
+  const auto live = read_live(program, *meter);
+  if (!live) return;
+  std::vector<ParameterTableRow> rows;
+  int differing = 0;
+  for (const ParameterComparison& c : compare_with_meter(*snapshot, live->values)) {
+    differing += c.differs();
+    rows.push_back(
+        {{name_of(c.parameter), shown(c.parameter, c.snapshot), shown(c.parameter, c.meter),
+          c.differs() ? l_text("parameters differ") : QString()},
+         c.differs()});
+  }
+  QString intro = l_text("parameters compare intro").arg(differing);
+  if (const auto other = serial_number_mismatch(*snapshot, live->serial); other)
+    intro += "\n" + mismatch_text(*snapshot, live->serial);
+  show_parameter_table(program.mainwindow(), window_name::kParameterCompare,
+                       l_text("parameters compare title"), intro,
+                       {l_text("parameters column name"), l_text("parameters column file"),
+                        l_text("parameters column meter"), QString()},
+                       rows, false);
+  set_element_text(program.mainwindow(), key::kStatusBar,
+                   l_text("parameters compared").arg(differing));
+}
+
+void on_restore_parameters(Program& program, const Event& event) {
+  auto meter = connected_meter(program, event);
+  if (!meter) return;
+  const auto snapshot = open_snapshot(program, "parameters restore title");
+  if (!snapshot) return;
+  const auto live = read_live(program, *meter);
+  if (!live) return;
+  QWidget* window = program.mainwindow();
+  const std::vector<ParameterComparison> plan = restore_plan(*snapshot, live->values);
+  if (plan.empty())
+    return set_element_text(window, key::kStatusBar, l_text("parameters restore nothing"));
+
+  const bool otherMeter = serial_number_mismatch(*snapshot, live->serial).has_value();
+  std::vector<ParameterTableRow> planRows;
+  for (const ParameterComparison& step : plan)
+    planRows.push_back({{name_of(step.parameter), shown(step.parameter, step.meter),
+                         shown(step.parameter, step.snapshot)},
+                        false});
+  QString intro = l_text("parameters restore intro");
+  if (otherMeter) intro += "\n" + mismatch_text(*snapshot, live->serial);
+  if (show_parameter_table(window, window_name::kRestorePlan, l_text("parameters restore title"),
+                           intro,
+                           {l_text("parameters column name"), l_text("parameters column meter"),
+                            l_text("parameters column written")},
+                           planRows, true) != QDialog::Accepted)
+    return set_element_text(window, key::kStatusBar, l_text("parameters restore cancelled"));
+  if (otherMeter) {
+    // Another meter's file is written only when the operator says so a
+    // second time; the default answer writes nothing.
+    QMessageBox question(window);
+    question.setObjectName(window_name::kRestoreOtherMeter);
+    question.setIcon(QMessageBox::Warning);
+    question.setWindowTitle(l_text("parameters restore title"));
+    question.setText(mismatch_text(*snapshot, live->serial) + "\n" +
+                     l_text("parameters other meter question"));
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    if (run_modal(question) != QMessageBox::Yes)
+      return failed(
+          program, l_text("parameters other meter refused"),
+          mismatch_text(*snapshot, live->serial) + "; " + l_text("parameters other meter refused"));
+  }
+
+  std::vector<ParameterTableRow> resultRows;
+  std::optional<QString> firstFailure;
+  for (const ParameterComparison& step : plan) {
+    const ParameterWrite write =
+        write_and_read_back(*meter, step.parameter, step.meter, step.snapshot);
+    QString result;
+    if (write.failure) {
+      result = QString::fromStdString(write.failure->text);
+      console_error("restore: " + name_of(step.parameter).toStdString() + ": " +
+                    write.failure->text);
+    } else if (!write.matches()) {
+      result = l_text("parameters read back differs");
+      console_error("restore: " + name_of(step.parameter).toStdString() + ": wrote " +
+                    std::to_string(write.written) + ", the meter holds " +
+                    std::to_string(*write.readBack));
+    } else {
+      result = l_text("parameters read back ok");
+    }
+    const bool bad = write.failure || !write.matches();
+    if (bad && !firstFailure) firstFailure = name_of(step.parameter) + ": " + result;
+    resultRows.push_back(
+        {{name_of(step.parameter), shown(step.parameter, write.before),
+          shown(step.parameter, write.written),
+          write.readBack ? shown(step.parameter, *write.readBack) : QString("-"), result},
+         bad});
+    // A write that failed on the line ends the restore, as the command
+    // line's does: the rest would fail the same way.
+    if (write.failure) break;
+  }
+  show_parameter_table(
+      window, window_name::kRestoreResult, l_text("parameters restore title"),
+      firstFailure ? l_text("parameters restore failed") : l_text("parameters restored"),
+      {l_text("parameters column name"), l_text("parameters column before"),
+       l_text("parameters column written"), l_text("parameters column read back"), QString()},
+      resultRows, false);
+  if (firstFailure)
+    return show_failure(program, {l_text("parameters restore failed"), *firstFailure});
+  set_element_text(window, key::kStatusBar, l_text("parameters restored"));
+}

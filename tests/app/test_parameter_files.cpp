@@ -1,0 +1,240 @@
+// The parameter files against the simulated meter: Save writes the command
+// line's snapshot form under the proposed name, Compare marks what differs
+// and writes nothing, Restore writes only what differs and reads it back,
+// refuses another meter's file unless confirmed a second time, and shows a
+// value the meter did not keep as a failure.
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/element_keys.h"
+#include "app/elements.h"
+#include "app/main_window.h"
+#include "device/snapshot_file.h"
+#include "program_driver.h"
+#include "program_session.h"
+#include "windows/modal.h"
+
+namespace key = element_key;
+
+namespace {
+
+using TableAnswer = std::function<void(QDialog&, const QStringList& rows)>;
+
+// The rows of a parameter table, cells joined by '|'.
+QStringList table_rows(QDialog& dialog) {
+  QStringList rows;
+  auto* table = element<QTreeWidget>(&dialog, key::kParameterTable);
+  for (int i = 0; table && i < table->topLevelItemCount(); ++i) {
+    QStringList cells;
+    for (int c = 0; c < table->columnCount(); ++c) cells << table->topLevelItem(i)->text(c);
+    rows << cells.join('|');
+  }
+  return rows;
+}
+
+// Answers the file chooser with `path`, then the window after it with
+// `next` (none: no window is expected after the chooser).
+void answer_file_then(const QString& path, ModalAnswer next = nullptr) {
+  set_next_modal_answer([path, next](QDialog& dialog) {
+    auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+    QVERIFY(chooser);
+    if (next) set_next_modal_answer(next);
+    chooser->selectFile(path);
+    static_cast<QDialog*>(chooser)->accept();
+  });
+}
+
+// A window's answer that checks its name and ends it with `result`.
+ModalAnswer table_answer(const char* name, int result, QStringList* rows, QString* intro,
+                         ModalAnswer next = nullptr) {
+  return [=](QDialog& dialog) {
+    QCOMPARE(dialog.objectName(), QString(name));
+    *rows = table_rows(dialog);
+    if (intro) *intro = element<QLabel>(&dialog, key::kParameterIntro)->text();
+    if (next) set_next_modal_answer(next);
+    dialog.done(result);
+  };
+}
+
+Snapshot saved_snapshot(ProgramSession& session, const QString& path) {
+  answer_file_then(path);
+  choose_menu_entry(session.program(), key::kSaveParametersEntry);
+  const auto loaded = load_snapshot(path.toStdString());
+  if (!loaded) qWarning("%s", loaded.failure().text.c_str());
+  return loaded ? loaded.value() : Snapshot{};
+}
+
+// The file with kq one step away from the meter's, and another serial
+// number when asked.
+void write_changed(const QString& path, Snapshot snapshot, int serialOffset = 0) {
+  std::uint16_t& kq = snapshot.raw[0];
+  kq = raw_value_accepted(Parameter::Kq, kq + 1) ? kq + 1 : kq - 1;
+  snapshot.meter.serialNumber += serialOffset;
+  QVERIFY(save_text_file(path.toStdString(), snapshot_document(snapshot)));
+}
+
+QStringList writes(ProgramSession& session) { return session.requests().filter("function=6"); }
+
+}  // namespace
+
+class TestParameterFiles : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void save_compare_and_restore() {
+    ProgramSession session;
+    REQUIRE_READY(session);
+    QTemporaryDir dir;
+    QString proposed;
+    set_next_modal_answer([&](QDialog& dialog) {
+      auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+      QVERIFY(chooser);
+      proposed = QFileInfo(chooser->selectedFiles().value(0)).fileName();
+      chooser->selectFile(dir.filePath("asfound.json"));
+      dialog.accept();
+    });
+    choose_menu_entry(session.program(), key::kSaveParametersEntry);
+    const auto found = load_snapshot(dir.filePath("asfound.json").toStdString());
+    QVERIFY2(found, found ? "" : found.failure().text.c_str());
+    QCOMPARE(proposed, QString::fromStdString(snapshot_file_name(found.value())));
+    QVERIFY2(proposed.startsWith(QString("meter-%1-").arg(found.value().meter.serialNumber)),
+             qPrintable(proposed));
+    QCOMPARE(session.text(key::kStatusBar), "Параметры сохранены: " + dir.filePath("asfound.json"));
+
+    // Compare: the file's kq differs from the meter's; nothing is written.
+    const QString changed = dir.filePath("changed.json");
+    write_changed(changed, found.value());
+    session.forgetSoFar();
+    QStringList rows;
+    QString intro;
+    answer_file_then(
+        changed, table_answer(window_name::kParameterCompare, QDialog::Accepted, &rows, &intro));
+    choose_menu_entry(session.program(), key::kCompareParametersEntry);
+    QCOMPARE(rows.size(), 4);
+    QVERIFY2(rows[0].startsWith("kq|") && rows[0].endsWith("|различается"), qPrintable(rows[0]));
+    for (const QString& row : rows.mid(1)) QVERIFY2(row.endsWith('|'), qPrintable(row));
+    QCOMPARE(intro, QString("Значения файла и прибора сейчас; различаются: 1"));
+    QVERIFY(writes(session).isEmpty());
+
+    // Restore: the plan holds kq alone; it is written and reads back.
+    QStringList plan;
+    QStringList result;
+    answer_file_then(
+        changed, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan, nullptr,
+                              table_answer(window_name::kRestoreResult, QDialog::Accepted, &result,
+                                           nullptr)));
+    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    QVERIFY(!next_modal_answer_pending());
+    QCOMPARE(plan.size(), 1);
+    QVERIFY2(plan[0].startsWith("kq|"), qPrintable(plan[0]));
+    QCOMPARE(result.size(), 1);
+    QVERIFY2(result[0].endsWith("|ок"), qPrintable(result[0]));
+    QCOMPARE(session.text(key::kStatusBar), QString("Параметры восстановлены"));
+    QVERIFY(!writes(session).isEmpty());
+
+    // The meter now holds the file: nothing more to restore.
+    answer_file_then(changed);
+    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    QCOMPARE(session.text(key::kStatusBar), QString("Прибор уже содержит значения файла"));
+  }
+
+  void another_meters_file_needs_a_second_yes() {
+    ProgramSession session;
+    REQUIRE_READY(session);
+    QTemporaryDir dir;
+    const Snapshot found = saved_snapshot(session, dir.filePath("found.json"));
+    const QString other = dir.filePath("other.json");
+    write_changed(other, found, 1);
+    session.forgetSoFar();
+
+    QStringList plan;
+    QString intro;
+    QString question;
+    auto answer_question = [&](int button) -> ModalAnswer {
+      return [&question, button](QDialog& dialog) {
+        QCOMPARE(dialog.objectName(), QString(window_name::kRestoreOtherMeter));
+        auto& box = static_cast<QMessageBox&>(dialog);
+        question = box.text();
+        QVERIFY(box.defaultButton() == box.button(QMessageBox::No));
+        box.button(static_cast<QMessageBox::StandardButton>(button))->click();
+      };
+    };
+    answer_file_then(other, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan,
+                                         &intro, answer_question(QMessageBox::No)));
+    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    QVERIFY(!next_modal_answer_pending());
+    const QString mismatch = QString("Файл прибора с серийным номером %1; у этого прибора %2")
+                                 .arg(found.meter.serialNumber + 1)
+                                 .arg(found.meter.serialNumber);
+    QVERIFY2(intro.contains(mismatch), qPrintable(intro));
+    QVERIFY2(question.contains(mismatch), qPrintable(question));
+    QCOMPARE(session.text(key::kStatusBar), QString("Ничего не записано: файл другого прибора"));
+    QVERIFY(writes(session).isEmpty());
+
+    QStringList result;
+    answer_file_then(other, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan,
+                                         nullptr, [&](QDialog& dialog) {
+                                           set_next_modal_answer(
+                                               table_answer(window_name::kRestoreResult,
+                                                            QDialog::Accepted, &result, nullptr));
+                                           answer_question(QMessageBox::Yes)(dialog);
+                                         }));
+    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    QVERIFY(!next_modal_answer_pending());
+    QCOMPARE(result.size(), 1);
+    QCOMPARE(session.text(key::kStatusBar), QString("Параметры восстановлены"));
+  }
+
+  void a_value_not_kept_is_a_failure() {
+    ProgramSession session({"--ignore-writes"});
+    REQUIRE_READY(session);
+    QTemporaryDir dir;
+    const Snapshot found = saved_snapshot(session, dir.filePath("found.json"));
+    const QString changed = dir.filePath("changed.json");
+    write_changed(changed, found);
+    QStringList plan;
+    QStringList result;
+    answer_file_then(
+        changed, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan, nullptr,
+                              table_answer(window_name::kRestoreResult, QDialog::Accepted, &result,
+                                           nullptr)));
+    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    QCOMPARE(result.size(), 1);
+    QVERIFY2(result[0].endsWith("|прибор не хранит записанное значение"), qPrintable(result[0]));
+    QCOMPARE(session.text(key::kStatusBar), QString("Восстановление не удалось"));
+    const QString tip = element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip();
+    QVERIFY2(tip.startsWith("kq: "), qPrintable(tip));
+  }
+
+  void refused_files_and_no_connection() {
+    ProgramSession session;
+    REQUIRE_READY(session);
+    QTemporaryDir dir;
+    const QString garbled = dir.filePath("garbled.json");
+    QVERIFY(save_text_file(garbled.toStdString(), "{\"format\": \"something else\"}\n"));
+    session.forgetSoFar();
+    answer_file_then(garbled);
+    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    QCOMPARE(session.text(key::kStatusBar), QString("Файл не является файлом параметров"));
+    QVERIFY(writes(session).isEmpty());
+
+    session.press(key::kConnectButton);
+    QVERIFY(!session.state().connectstatus());
+    for (const char* entry :
+         {key::kSaveParametersEntry, key::kCompareParametersEntry, key::kRestoreParametersEntry}) {
+      choose_menu_entry(session.program(), entry);
+      QVERIFY(!next_modal_answer_pending());
+      QCOMPARE(session.text(key::kStatusBar),
+               QString("Файлы параметров работают только при подключении"));
+    }
+  }
+};
+
+QTEST_MAIN(TestParameterFiles)
+#include "test_parameter_files.moc"
