@@ -1,7 +1,7 @@
 #pragma once
-// A value or a failure. Failures carry the text the operator sees after
-// "Ошибка: ", what kind of failure it was and, for a Modbus exception answer,
-// the exception code.
+// A value or a failure. Failures carry a text in plain words, what kind of
+// failure it was and, for a Modbus exception answer, the exception code. The
+// window and the command line choose from the kind how to word it.
 
 #include <string>
 #include <utility>
@@ -20,6 +20,9 @@ enum class FailureKind {
   PortInUse,         // another program holds the port
   PermissionDenied,  // the user may not open the port
   OpenFailed,        // the port did not open for another reason
+  // Requests that never reached the meter's answer:
+  NoMaster,     // a request on an open port that has no Modbus master
+  ShortAnswer,  // an answer with another number of registers than asked for
 };
 
 struct Failure {

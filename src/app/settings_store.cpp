@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/console_error.h"
 #include "language_dicts.h"
 #include "link/console.h"
 #include "link/whole_number.h"

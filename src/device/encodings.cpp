@@ -215,7 +215,7 @@ std::string coefficient_text(std::uint16_t reg) {
 // coefficient read from the meter and written back unchanged would drift down.
 Result<long long> scale_coefficient(std::string_view text) {
   const std::optional<DecimalText> number = parse_decimal(text);
-  if (!number) return Failure{"не число: " + quoted(text)};
+  if (!number) return Failure{"not a number: " + quoted(text)};
   const long long magnitude = scaled_magnitude(*number);
   return number->negative ? -magnitude : magnitude;
 }

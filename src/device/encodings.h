@@ -53,7 +53,7 @@ inline constexpr long long kScaledCoefficientSaturation = 999'999'999'999'999'99
 // A typed coefficient times the coefficient scale, cut toward zero. Accepts
 // optional blanks, an optional sign, digits with an optional point (or a point
 // and digits), an optional exponent and optional blanks. Anything else fails
-// with "не число: '<text>'". The range is not checked here.
+// with "not a number: '<text>'". The range is not checked here.
 Result<long long> scale_coefficient(std::string_view text);
 
 // Whether a typed coefficient is exactly a whole number of coefficient steps

@@ -10,11 +10,12 @@ MeterRequests::MeterRequests(ModbusMaster* master, int slave, std::uint16_t writ
     : master_(master), slave_(slave), writeEnableCode_(writeEnableCode) {}
 
 Result<std::vector<std::uint16_t>> MeterRequests::read(int address, int count) {
-  if (!master_) return Failure{kNoMasterText};
+  if (!master_) return Failure{"no Modbus master on the open port", 0, FailureKind::NoMaster};
   auto values = master_->readHoldingRegisters(slave_, address, count);
   // The decodings index the words; a short answer must not reach them.
   if (values && values.value().size() != static_cast<std::size_t>(count))
-    return Failure{"неверное число регистров в ответе"};
+    return Failure{"the answer holds another number of registers than asked for", 0,
+                   FailureKind::ShortAnswer};
   return values;
 }
 
@@ -30,6 +31,6 @@ Status MeterRequests::writeParameter(int address, std::uint16_t value, WriteStep
 Status MeterRequests::enableWrite() { return writeRegister(reg::kWriteEnable, writeEnableCode_); }
 
 Status MeterRequests::writeRegister(int address, std::uint16_t value) {
-  if (!master_) return Failure{kNoMasterText};
+  if (!master_) return Failure{"no Modbus master on the open port", 0, FailureKind::NoMaster};
   return master_->writeSingleRegister(slave_, address, value);
 }

@@ -16,10 +16,6 @@ class ModbusMaster;
 // port is what the line actually is.
 bool connection_guard(const SerialPort* ser);
 
-// The failure text of a request made while the port is open but the master
-// could not be created at connection.
-inline constexpr const char* kNoMasterText = "нет Modbus-мастера на открытом порту";
-
 // The step of a parameter write that failed: the write-enable code or the
 // value itself.
 enum class WriteStep { Enable, Value };

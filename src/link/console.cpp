@@ -20,5 +20,3 @@ void console_items(std::initializer_list<std::string_view> items) {
   }
   console_line(line);
 }
-
-void console_error(std::string_view text) { console_items({"Ошибка:", text}); }

@@ -10,6 +10,3 @@ void console_line(std::string_view text);
 
 // A message of several items joins them with single blanks.
 void console_items(std::initializer_list<std::string_view> items);
-
-// "Ошибка: <text>", the common failure line.
-void console_error(std::string_view text);

@@ -13,10 +13,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/program_constants.h"
-#include "link/console.h"
 #include "link/modbus_master.h"
 #include "windows/dialog_buttons.h"
 

@@ -24,7 +24,9 @@ void fill_valid_inputs(ProgramSession& session) {
   session.type(key::kFieldTypeBox, "Type2");
 }
 
-const QString kNoMaster = QString("Ошибка: ") + kNoMasterText;
+// The window's own words for a request on an open port without a master.
+const QString kNoMasterText = "нет Modbus-мастера на открытом порту";
+const QString kNoMaster = "Ошибка: " + kNoMasterText;
 
 }  // namespace
 

@@ -310,7 +310,7 @@ void TestEncodings::scale_coefficient_refuses() {
   QFETCH(QString, text);
   const Result<long long> scaled = ::scale_coefficient(text.toStdString());
   QVERIFY(!scaled.ok());
-  QCOMPARE(q(scaled.failure().text), "не число: '" + text + "'");
+  QCOMPARE(q(scaled.failure().text), "not a number: '" + text + "'");
 }
 
 // A coefficient read from the meter and written back unchanged must store the

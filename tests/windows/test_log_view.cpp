@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"

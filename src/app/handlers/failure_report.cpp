@@ -45,6 +45,17 @@ QString largest_coefficient() { return qtext(coefficient_text(kCoefficientMax));
 
 }  // namespace
 
+std::string window_failure_text(const Failure& failure) {
+  switch (failure.kind) {
+    case FailureKind::NoMaster:
+      return "нет Modbus-мастера на открытом порту";
+    case FailureKind::ShortAnswer:
+      return "неверное число регистров в ответе";
+    default:
+      return failure.text;
+  }
+}
+
 void show_failure(Program& program, const BarFailure& failure) {
   QWidget* window = program.mainwindow();
   auto& shown = program.state().shownFailure;
@@ -67,7 +78,7 @@ void request_succeeded(Program& program) {
 
 BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
   const QString address = number(slave);
-  const QString library = qtext(failure.text);
+  const QString library = qtext(window_failure_text(failure));
   switch (failure.kind) {
     case FailureKind::Timeout:
       return {filled("failure timeout", address, number(baudRate)),

@@ -12,6 +12,11 @@
 #include "app/program.h"
 #include "result.h"
 
+// The text that the console's "Ошибка: " line and the status bar's tooltip
+// give for a failed request: the library's own, except for the failures that
+// the window words itself.
+std::string window_failure_text(const Failure& failure);
+
 // A failure as status bar 1 shows it.
 struct BarFailure {
   QString text;     // short enough for the bar

@@ -1,5 +1,6 @@
 #include "app/handlers/handler_guard.h"
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"
@@ -24,7 +25,7 @@ std::optional<ParameterReading> read_parameter(Program& program, const Event& ev
   if (!meter) return std::nullopt;
   const auto value = meter->readParameter(parameter);
   if (!value) {
-    console_error(value.failure().text);
+    console_error(window_failure_text(value.failure()));
     fields_read_failed(program, fields, show_request_failure(program, *meter, value.failure()));
     return std::nullopt;
   }

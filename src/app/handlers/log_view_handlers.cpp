@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/field_freshness.h"
@@ -10,6 +11,7 @@
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
 #include "link/console.h"
+#include "link/quoted.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ void report_write_failure(const Coefficient& c, const Failure& failure) {
   if (c.everyFailureIsErrorNumber)
     console_line("error number");
   else
-    console_error(failure.text);
+    console_error(window_failure_text(failure));
 }
 
 void confirm_write(Program& program, const char* text) {
@@ -69,7 +71,8 @@ void write_coefficient(Program& program, const Event& event, const Coefficient& 
   console_line(typed.toStdString());
   const auto scaled = scale_coefficient(typed.toStdString());
   if (!scaled) {
-    report_write_failure(c, scaled.failure());
+    // The window words the refusal itself: "Ошибка: не число: 'abc'".
+    report_write_failure(c, Failure{"не число: " + quoted(typed.toStdString())});
     return show_failure(program, coefficient_not_a_number(c.name, typed));
   }
   console_line(std::to_string(scaled.value()));
@@ -123,7 +126,7 @@ void on_write_dn(Program& program, const Event& event) {
   }
   const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
   if (!written) {
-    console_error(written.failure().text);
+    console_error(window_failure_text(written.failure()));
     show_request_failure(program, *meter, written.failure());
     return;
   }
@@ -164,7 +167,7 @@ void on_write_field_type(Program& program, const Event& event) {
   const auto written =
       meter->writeParameter(Parameter::FieldType, static_cast<std::uint16_t>(*position));
   if (!written) {
-    console_error(written.failure().text);
+    console_error(window_failure_text(written.failure()));
     show_request_failure(program, *meter, written.failure());
     return;
   }

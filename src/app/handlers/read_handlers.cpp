@@ -1,5 +1,6 @@
 #include "app/handlers/read_handlers.h"
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/field_freshness.h"
@@ -17,7 +18,9 @@ using element_key::kVersionText;
 
 // The identification read reports to the Modbus layer's logger, not as an
 // "Ошибка: " line; a failed request shows on status bar 1 too.
-void log_identification_failure(const Failure& failure) { ModbusLogger::get().info(failure.text); }
+void log_identification_failure(const Failure& failure) {
+  ModbusLogger::get().info(window_failure_text(failure));
+}
 
 void identification_request_failed(Program& program, const Meter& meter, const Failure& failure,
                                    std::initializer_list<const char*> fields) {
@@ -31,7 +34,7 @@ template <typename Number>
 void show_measurement(Program& program, const Meter& meter, const Result<Number>& value,
                       const char* field, int decimals) {
   if (!value) {
-    console_error(value.failure().text);
+    console_error(window_failure_text(value.failure()));
     fields_read_failed(program, {field}, show_request_failure(program, meter, value.failure()));
     return;
   }

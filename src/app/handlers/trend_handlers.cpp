@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QSpinBox>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"
@@ -66,7 +67,7 @@ void on_trend_sample(Program& program, const Event& event) {
   if (measured)
     sample.values = measured.value();
   else
-    sample.failure = qtext(measured.failure().text);
+    sample.failure = qtext(window_failure_text(measured.failure()));
   trend->addSample(std::move(sample));
 }
 
