@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <chrono>
 
+#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"
@@ -11,7 +12,6 @@
 #include "device/checked_write.h"
 #include "device/snapshot_file.h"
 #include "device/time_stamp.h"
-#include "link/console.h"
 #include "version.h"
 #include "windows/file_dialog.h"
 #include "windows/modal.h"
@@ -50,7 +50,7 @@ void failed(Program& program, const QString& shortText, const QString& whole) {
 // A request that failed: status bar 1 and the console say which.
 void request_failed(Program& program, const Meter& meter, const QString& what,
                     const Failure& failure) {
-  console_error(what.toStdString() + ": " + failure.text);
+  console_error(what.toStdString() + ": " + window_failure_text(failure));
   show_request_failure(program, meter, failure);
 }
 
