@@ -50,7 +50,7 @@ void failed(Program& program, const QString& shortText, const QString& whole) {
 // A request that failed: status bar 1 and the console say which.
 void request_failed(Program& program, const Meter& meter, const QString& what,
                     const Failure& failure) {
-  console_error(what.toStdString() + ": " + failure.text);
+  console_error(what.toStdString() + ": " + window_failure_text(failure));
   show_request_failure(program, meter, failure);
 }
 
