@@ -11,8 +11,12 @@
 // another request would therefore show as a mismatch.
 //
 // Prints progress and a summary on standard error; bench/RESULTS.md keeps
-// them. `bench_soak [PASSES [LATE_MS [LATE_PERMILLE]]]` (default 20000 passes,
-// answers 1500 ms late for one request in a thousand). A late answer that
+// them. `bench_soak [PASSES [LATE_MS [LATE_PERMILLE [BAUD]]]]` (default 20000
+// passes, answers 1500 ms late for one request in a thousand, 115200 baud).
+// The simulated meter answers no sooner than a real one could, after the
+// request's time on the line and the frame gap at the window's rate: about
+// 1 ms a request at 115200, 6 ms at 19200, 50 ms a pass of Read All. The run
+// measures what faults cost, so it goes at the fast rate. A late answer that
 // comes after the master's quiet time (two response timeouts after the
 // request) cannot be told from the next request's answer on an RTU line;
 // such a run shows that the check sees the mix-up.
@@ -52,6 +56,7 @@ constexpr int kTimeoutSeconds = 1;
 // time the master waits for after a timeout.
 constexpr int kLateMs = 1500;
 constexpr int kLatePermille = 1;
+constexpr const char* kBaud = "115200";
 // A noise burst this long comes instead of the answer; a split answer pauses
 // this long in its middle (shorter than libmodbus's wait between bytes, so
 // the answer is still read whole).
@@ -122,6 +127,8 @@ struct FaultCounts {
   long late = 0;
   long noiseBurst = 0;
   long split = 0;
+
+  long total() const { return badCrc + garbage + exception + silent + late + noiseBurst + split; }
 
   void count(const QString& line) {
     const QString outcome = line.mid(line.indexOf(" -> ") + 4);
@@ -228,6 +235,7 @@ int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::atoi(argv[1]) : kDefaultPasses;
   const int lateMs = argc > 2 ? std::atoi(argv[2]) : kLateMs;
   const int latePermille = argc > 3 ? std::atoi(argv[3]) : kLatePermille;
+  const QString baud = argc > 4 ? QString(argv[4]) : QString(kBaud);
   // Warm-up: half the run. The log view reaches its bound after about 3100
   // passes (some 32 lines a pass), but its text document keeps the text of
   // dropped lines until it compacts its store, and that store settles only
@@ -236,6 +244,7 @@ int main(int argc, char** argv) {
 
   raw_store()->setValue(setting::kMbtimeout.key, kTimeoutSeconds);
   raw_store()->setValue(setting::kLogviewmode.key, true);
+  raw_store()->setValue(setting::kBaudRate.key, baud);
   SimMeterProcess meter({"--distinct-values", "--seed", "20261216", "--random-fault", "bad-crc:10",
                          "--random-fault", "garbage:10", "--random-fault", "exception:10:4",
                          "--random-fault", "silent:1", "--random-fault",
@@ -272,7 +281,10 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
 
+  std::vector<double> cleanPassMs;  // passes in which the meter spoiled nothing
   for (int pass = 1; pass <= passes; ++pass) {
+    QElapsedTimer passTimer;
+    passTimer.start();
     press(program, key::kReadAllButton);
     show_pending_output();
     QCoreApplication::processEvents();
@@ -289,7 +301,9 @@ int main(int argc, char** argv) {
       if (static_cast<int>(answers.size()) < received) QThread::msleep(1);
     }
     requests += received;
+    const FaultCounts before = faults;
     for (const Answer& a : answers) faults.count(a.line);
+    if (faults.total() == before.total()) cleanPassMs.push_back(passTimer.nsecsElapsed() / 1e6);
     if (!expected_requests(answers)) {
       ++unexpectedRequests;
       std::fprintf(stderr, "pass %d: unexpected requests:\n", pass);
@@ -322,15 +336,22 @@ int main(int argc, char** argv) {
   }
 
   const long rssEnd = resident_kib();
+  double cleanPassMedianMs = 0;
+  if (!cleanPassMs.empty()) {
+    auto middle = cleanPassMs.begin() + static_cast<std::ptrdiff_t>(cleanPassMs.size() / 2);
+    std::nth_element(cleanPassMs.begin(), middle, cleanPassMs.end());
+    cleanPassMedianMs = *middle;
+  }
   std::fprintf(stderr,
-               "soak passes=%d requests=%ld faults bad_crc=%ld garbage=%ld exception=%ld "
+               "soak passes=%d baud=%s requests=%ld faults bad_crc=%ld garbage=%ld exception=%ld "
                "silent=%ld late=%ld noise_burst=%ld split=%ld | mismatches=%ld "
                "unexpected_request_passes=%ld | rss_kib "
                "warm_up=%ld (pass %d) end=%ld growth=%ld least=%ld most=%ld | log_view_lines=%d "
-               "bound=%d | duration_s=%.0f\n",
-               passes, requests, faults.badCrc, faults.garbage, faults.exception, faults.silent,
-               faults.late, faults.noiseBurst, faults.split, mismatches, unexpectedRequests,
-               rssWarmUp, warmUpPasses, rssEnd, rssEnd - rssWarmUp, rssLeast, rssMost,
-               log_view_lines(program), kLogViewMaxLines, timer.elapsed() / 1000.0);
+               "bound=%d | clean_passes=%zu median_ms=%.1f | duration_s=%.0f\n",
+               passes, qPrintable(baud), requests, faults.badCrc, faults.garbage,
+               faults.exception, faults.silent, faults.late, faults.noiseBurst, faults.split,
+               mismatches, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
+               rssEnd - rssWarmUp, rssLeast, rssMost, log_view_lines(program), kLogViewMaxLines,
+               cleanPassMs.size(), cleanPassMedianMs, timer.elapsed() / 1000.0);
   return mismatches == 0 && unexpectedRequests == 0 ? 0 : 1;
 }

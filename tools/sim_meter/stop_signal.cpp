@@ -38,16 +38,19 @@ bool stop_requested() {
   return poll(&fd, 1, 0) > 0;
 }
 
+// To the microsecond: a meter's turnaround at a fast rate is about a
+// millisecond, which a wait in whole milliseconds would double.
 bool wait_unless_stopped(double milliseconds) {
+  using namespace std::chrono;
   const auto until =
-      std::chrono::steady_clock::now() +
-      std::chrono::microseconds(static_cast<long>(std::lround(milliseconds * 1000.0)));
+      steady_clock::now() + microseconds(static_cast<long>(std::lround(milliseconds * 1000.0)));
   for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left = duration_cast<nanoseconds>(until - steady_clock::now());
     if (left.count() <= 0) return !stop_requested();
+    const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
+                        static_cast<long>(left.count() % 1'000'000'000)};
     pollfd fd{stopPipe[0], POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    const int ready = ppoll(&fd, 1, &wait, nullptr);
     if (ready > 0) return false;
   }
 }
