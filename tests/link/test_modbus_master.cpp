@@ -77,8 +77,11 @@ void TestModbusMaster::failed_read_leaves_a_clean_line_data() {
   QTest::newRow("noise burst longer than a frame")
       << QStringList{"--noise-burst", "300@4112"} << "Response not from requested slave" << 0
       << false;
+  // The first half ends the read after libmodbus's wait between bytes (0.5 s);
+  // the rest comes past the response timeout (1 s), well inside the quiet
+  // time that follows the failure (1 s from it).
   QTest::newRow("answer split by a pause past the timeout")
-      << QStringList{"--split", "1500@4112"} << "Connection timed out" << 0 << true;
+      << QStringList{"--split", "1200@4112"} << "Connection timed out" << 0 << true;
 }
 
 void TestModbusMaster::failed_read_leaves_a_clean_line() {
