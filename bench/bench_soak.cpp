@@ -19,7 +19,9 @@
 // measures what faults cost, so it goes at the fast rate. A late answer that
 // comes after the master's quiet time (two response timeouts after the
 // request) cannot be told from the next request's answer on an RTU line;
-// such a run shows that the check sees the mix-up.
+// such a run shows that the check sees the mix-up. With SOAK_CONSOLE=FILE the
+// window's console log (every request and answer, byte by byte) goes into
+// FILE, and each pass is marked there.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -228,9 +230,13 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   // The console log is not what is measured: send it away (the log view
-  // still gets every line), keep the results on standard error.
-  const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
+  // still gets every line), or into the file SOAK_CONSOLE names, to look
+  // into a mismatch; keep the results on standard error.
+  const QByteArray consolePath = qgetenv("SOAK_CONSOLE");
+  const int console = consolePath.isEmpty()
+                          ? ::open("/dev/null", O_WRONLY)
+                          : ::open(consolePath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(console, STDOUT_FILENO);
   QApplication app(argc, argv);
   const int passes = argc > 1 ? std::atoi(argv[1]) : kDefaultPasses;
   const int lateMs = argc > 2 ? std::atoi(argv[2]) : kLateMs;
@@ -285,6 +291,11 @@ int main(int argc, char** argv) {
   for (int pass = 1; pass <= passes; ++pass) {
     QElapsedTimer passTimer;
     passTimer.start();
+    if (!consolePath.isEmpty()) {
+      std::fflush(stdout);
+      const QByteArray mark = "=== pass " + QByteArray::number(pass) + "\n";
+      if (::write(STDOUT_FILENO, mark.constData(), static_cast<size_t>(mark.size())) < 0) return 1;
+    }
     press(program, key::kReadAllButton);
     show_pending_output();
     QCoreApplication::processEvents();
