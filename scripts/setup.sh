@@ -3,9 +3,10 @@
 # packaging need (Qt Charts for the window's trend, with the OpenGL
 # development files its CMake package looks for; clang and its runtime libraries for the fuzz targets,
 # dpkg-dev for the package's dependencies, the rest for the packaging
-# checks, python3 for the test that reads a poll log back with its csv
-# module), and any further packages named as arguments
-# (scripts/bench.sh adds the tools it compares with).
+# checks, python3 for reading the icon's pixels at build time and for the
+# test that reads a poll log back with its csv module), and any further
+# packages named as arguments (scripts/bench.sh adds the tools it compares
+# with and what its start-up benchmark watches the display with).
 # Only what is missing is installed; sudo is used only when not root.
 set -euo pipefail
 

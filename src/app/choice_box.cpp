@@ -1,7 +1,36 @@
 #include "app/choice_box.h"
 
-QComboBox* make_choice_box(const QStringList& choices, const QString& shown, bool editable) {
-  auto* box = new QComboBox;
+#include <QAbstractItemView>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+// Measures its list when it opens, not when it is made: the list's view is
+// built only then, which keeps it out of the program's start-up. The width
+// is the longest choice's text (the view's own size hint gives the menu-like
+// list of some styles only the box's width), its frame, a scroll bar and two
+// characters for the item's margins.
+class WideListBox : public QComboBox {
+ public:
+  void showPopup() override {
+    QAbstractItemView* list = view();
+    const QFontMetrics metrics = list->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+      widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    list->setMinimumWidth(widest + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width() +
+                          2 * metrics.averageCharWidth());
+    QComboBox::showPopup();
+  }
+};
+
+}  // namespace
+
+QComboBox* make_choice_box(const QStringList& choices, const QString& shown, bool editable,
+                           bool wideList) {
+  auto* box = wideList ? new WideListBox : new QComboBox;
   box->setEditable(editable);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->addItems(choices);

@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -58,17 +57,16 @@ QComboBox* make_combo(const ElementSpec& spec, const MainWindowInit& init) {
   // A stored port that the scan did not find (a pseudo-terminal, an
   // unplugged adapter) is still the port box's value, so a connection
   // attempt without a new choice uses it.
-  auto* combo = make_choice_box(choices_of(spec.choices, init), initial_text(spec, init),
-                                spec.kind == ElementKind::EditableCombo);
   // A long device name does not fit the box's width: show it whole in the
   // tooltip and in the open list.
+  auto* combo = make_choice_box(choices_of(spec.choices, init), initial_text(spec, init),
+                                spec.kind == ElementKind::EditableCombo, true);
   // The DN and field-type boxes show meter values: their tooltip says where
   // and when the value was read instead.
   if (spec.choices != Choices::Dn && spec.choices != Choices::FieldType) {
     combo->setToolTip(combo->currentText());
     QObject::connect(combo, &QComboBox::currentTextChanged, combo, &QWidget::setToolTip);
   }
-  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0));
   if (spec.width > 0) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(spec.width);

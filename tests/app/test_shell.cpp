@@ -1,5 +1,6 @@
 // The application shell on the real main window: first start, the four exit
 // paths, the event loop's order of tests, and the window's elements.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -22,7 +23,6 @@
 #include "console_capture.h"
 #include "error_output_capture.h"
 #include "program_driver.h"
-#include "program_icon_png.h"
 #include "settings_fixture.h"
 #include "windows/modal.h"
 
@@ -180,12 +180,31 @@ class TestShell : public QObject {
     QCOMPARE(element<QLabel>(w, key::kStatusBar)->toolTip(), QString("Modbus connected"));
   }
 
-  void icon_is_a_64_pixel_png_with_alpha() {
-    QImage image;
-    QVERIFY(image.loadFromData(PROGRAMM_ICON_PNG, sizeof(PROGRAMM_ICON_PNG), "PNG"));
-    QCOMPARE(image.size(), QSize(64, 64));
-    QVERIFY(image.hasAlphaChannel());
-    QVERIFY(!program_icon().isNull());
+  // The port box's open list fits its longest name, also one that came with
+  // a later update of the list.
+  void port_list_opens_as_wide_as_its_longest_name() {
+    Program program;
+    program.startUp();
+    auto* box = element<QComboBox>(program.mainwindow(), key::kPortBox);
+    const QString name =
+        "/dev/serial/by-id/usb-A-very-long-adapter-name-that-the-box-cannot-show-if00";
+    box->addItem(name);
+    box->showPopup();
+    QVERIFY(box->view()->width() > box->view()->fontMetrics().horizontalAdvance(name));
+    box->hidePopup();
+  }
+
+  // The program carries the icon's pixels, read from the PNG at build time:
+  // they are the PNG's, every one, transparency included.
+  void icon_holds_the_png_pixels() {
+    QImage png;
+    QVERIFY(png.load(FLOWTOOL_ICON_PNG, "PNG"));
+    QCOMPARE(png.size(), QSize(64, 64));
+    QVERIFY(png.hasAlphaChannel());
+    // A pixmap holds premultiplied pixels: compare in that form.
+    const auto form = QImage::Format_ARGB32_Premultiplied;
+    const QImage shown = program_icon().pixmap(QSize(64, 64)).toImage().convertToFormat(form);
+    QCOMPARE(shown, png.convertToFormat(form));
   }
 
   void stored_port_outside_the_scan_is_still_the_value() {
