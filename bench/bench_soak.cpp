@@ -4,11 +4,14 @@
 // on after every read, and spoils a few answers at random (bad CRC, noise,
 // noise bursts longer than a frame, answers split by a pause, an exception,
 // silence, an answer after the response timeout). After every
-// pass each field the window shows is checked against the meter's answer log:
-// a field whose request was answered shows exactly that answer; a field whose
-// request failed keeps what it showed before, which is the answer to the last
+// pass each field the window shows is checked against the meter's answer log
+// and the window's own account of its reads: a field whose read the window
+// took shows exactly the meter's clean answer to that request; a field whose
+// read failed keeps what it showed before, which is the answer to the last
 // request for it that succeeded. A value from another register or from
-// another request would therefore show as a mismatch.
+// another request would therefore show as a mismatch. A clean answer that
+// the window did not take (it failed the read: noise still on the line) is
+// counted apart, as a lost answer.
 //
 // Prints progress and a summary on standard error; bench/RESULTS.md keeps
 // them. `bench_soak [PASSES [LATE_MS [LATE_PERMILLE [BAUD]]]]` (default 20000
@@ -216,6 +219,12 @@ bool expected_requests(const std::vector<Answer>& answers) {
   return true;
 }
 
+// The window's last read of the field failed (it wrote the failure to the
+// console and left the field alone).
+bool read_failed(Program& program, const char* field) {
+  return !program.state().readings.value(field).failure.isEmpty();
+}
+
 int log_view_lines(Program& program) {
   if (!program.logwindow()) return -1;
   // Lines, not paragraphs: the area joins several lines into one paragraph.
@@ -275,12 +284,13 @@ int main(int argc, char** argv) {
   requestLog.newLines();
   answerLog.newLines();
 
-  std::map<QString, QString> expected;
-  for (const char* field : kCheckedFields) expected[field] = text_of(program, field);
+  std::map<QString, QString> previous;  // what each field showed after the last pass
+  for (const char* field : kCheckedFields) previous[field] = text_of(program, field);
   FaultCounts faults;
   long requests = 0;
   long mismatches = 0;
   long unexpectedRequests = 0;
+  long lostAnswers = 0;
   long rssWarmUp = 0;
   long rssLeast = std::numeric_limits<long>::max();
   long rssMost = 0;
@@ -321,16 +331,32 @@ int main(int argc, char** argv) {
       for (const Answer& a : answers) std::fprintf(stderr, "  %s\n", qPrintable(a.line));
     }
 
-    for (const auto& [field, shown] : shown_by(answers)) expected[field] = shown;
+    // A field whose read the window took shows this pass's clean answer to
+    // it; a field whose read failed keeps what it showed. A field that did
+    // neither holds a value that was not its request's answer.
+    const std::map<QString, QString> answered = shown_by(answers);
     for (const char* field : kCheckedFields) {
       const QString shown = text_of(program, field);
-      if (shown == expected[field]) continue;
+      const auto clean = answered.find(field);
+      QString wanted;
+      if (read_failed(program, field)) {
+        wanted = previous[field];
+        // The meter's answer came, but the window did not take it: noise was
+        // still on the line when it looked (the simulated meter paused
+        // within a noise burst longer than the quiet gap).
+        if (shown == wanted && clean != answered.end()) ++lostAnswers;
+      } else if (clean != answered.end()) {
+        wanted = clean->second;
+      } else {
+        wanted = "(no clean answer: the read should have failed)";
+      }
+      previous[field] = shown;
+      if (shown == wanted) continue;
       if (++mismatches <= kMismatchesShown) {
-        std::fprintf(stderr, "pass %d: %s shows '%s', the meter's answer was '%s'\n", pass, field,
-                     qPrintable(shown), qPrintable(expected[field]));
+        std::fprintf(stderr, "pass %d: %s shows '%s', it should show '%s'\n", pass, field,
+                     qPrintable(shown), qPrintable(wanted));
         for (const Answer& a : answers) std::fprintf(stderr, "  %s\n", qPrintable(a.line));
       }
-      expected[field] = shown;  // count each mix-up once
     }
 
     if (pass == warmUpPasses) rssWarmUp = resident_kib();
@@ -355,13 +381,13 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "soak passes=%d baud=%s requests=%ld faults bad_crc=%ld garbage=%ld exception=%ld "
-               "silent=%ld late=%ld noise_burst=%ld split=%ld | mismatches=%ld "
+               "silent=%ld late=%ld noise_burst=%ld split=%ld | mismatches=%ld lost_answers=%ld "
                "unexpected_request_passes=%ld | rss_kib "
                "warm_up=%ld (pass %d) end=%ld growth=%ld least=%ld most=%ld | log_view_lines=%d "
                "bound=%d | clean_passes=%zu median_ms=%.1f | duration_s=%.0f\n",
                passes, qPrintable(baud), requests, faults.badCrc, faults.garbage,
                faults.exception, faults.silent, faults.late, faults.noiseBurst, faults.split,
-               mismatches, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
+               mismatches, lostAnswers, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
                rssEnd - rssWarmUp, rssLeast, rssMost, log_view_lines(program), kLogViewMaxLines,
                cleanPassMs.size(), cleanPassMedianMs, timer.elapsed() / 1000.0);
   return mismatches == 0 && unexpectedRequests == 0 ? 0 : 1;
