@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/handlers/connection.h"
 #include "app/program.h"
 #include "version.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // output tee drop, instead of ending the program before it has stored its
   // settings.
   std::signal(SIGPIPE, SIG_IGN);
+  start_port_scan();
   QApplication application(argc, argv);
   Program program;
   program.startUp();

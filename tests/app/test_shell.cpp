@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "app/element_keys.h"
+#include "app/handlers/connection.h"
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
@@ -178,6 +179,19 @@ class TestShell : public QObject {
     QCOMPARE(element<QLabel>(w, key::kStatusBar2)->toolTip(), longPort);
     set_element_text(w, key::kStatusBar, "Modbus connected");
     QCOMPARE(element<QLabel>(w, key::kStatusBar)->toolTip(), QString("Modbus connected"));
+  }
+
+  // The scan started before the window is the one its port box gets; later
+  // updates scan again.
+  void early_port_scan_gives_the_same_list_once() {
+    const QStringList scanned = update_port();
+    start_port_scan();
+    QCOMPARE(update_port(), scanned);
+    QCOMPARE(update_port(), scanned);
+    start_port_scan();
+    Program program;
+    program.startUp();
+    QCOMPARE(program.state().comlist, scanned);
   }
 
   // The port box's open list fits its longest name, also one that came with

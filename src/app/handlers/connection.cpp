@@ -1,6 +1,8 @@
 #include "app/handlers/connection.h"
 
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "app/console_error.h"
 #include "app/element_keys.h"
@@ -77,12 +79,30 @@ void make_master(ProgramState& state, QWidget* window) {
   set_element_text(window, kStatusBar, "Modbus connected");
 }
 
-}  // namespace
-
-QStringList update_port() {
+QStringList port_names() {
   QStringList names;
   for (const PortInfo& port : list_serial_ports()) names << QString::fromStdString(port.path);
   return names;
+}
+
+std::future<QStringList>& early_scan() {
+  static std::future<QStringList> scan;
+  return scan;
+}
+
+}  // namespace
+
+QStringList update_port() {
+  if (early_scan().valid()) return early_scan().get();
+  return port_names();
+}
+
+void start_port_scan() {
+  try {
+    early_scan() = std::async(std::launch::async, port_names);
+  } catch (const std::system_error&) {
+    // No thread to be had: the window's start scans the ports itself.
+  }
 }
 
 void on_update(Program& program, const Event&) {
