@@ -385,10 +385,10 @@ int main(int argc, char** argv) {
                "unexpected_request_passes=%ld | rss_kib "
                "warm_up=%ld (pass %d) end=%ld growth=%ld least=%ld most=%ld | log_view_lines=%d "
                "bound=%d | clean_passes=%zu median_ms=%.1f | duration_s=%.0f\n",
-               passes, qPrintable(baud), requests, faults.badCrc, faults.garbage,
-               faults.exception, faults.silent, faults.late, faults.noiseBurst, faults.split,
-               mismatches, lostAnswers, unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd,
-               rssEnd - rssWarmUp, rssLeast, rssMost, log_view_lines(program), kLogViewMaxLines,
-               cleanPassMs.size(), cleanPassMedianMs, timer.elapsed() / 1000.0);
+               passes, qPrintable(baud), requests, faults.badCrc, faults.garbage, faults.exception,
+               faults.silent, faults.late, faults.noiseBurst, faults.split, mismatches, lostAnswers,
+               unexpectedRequests, rssWarmUp, warmUpPasses, rssEnd, rssEnd - rssWarmUp, rssLeast,
+               rssMost, log_view_lines(program), kLogViewMaxLines, cleanPassMs.size(),
+               cleanPassMedianMs, timer.elapsed() / 1000.0);
   return mismatches == 0 && unexpectedRequests == 0 ? 0 : 1;
 }

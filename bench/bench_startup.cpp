@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
   XSync(display, False);
 
-  const auto scratch = std::filesystem::temp_directory_path() /
-                       ("bench_startup." + std::to_string(getpid()));
+  const auto scratch =
+      std::filesystem::temp_directory_path() / ("bench_startup." + std::to_string(getpid()));
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < programs.size(); ++k) {
       // Every other round the other way round.
@@ -181,8 +181,7 @@ int main(int argc, char** argv) {
                               programs.front().residentKib.end());
   const double baseKib = median(baseRss);
   for (const Program& program : programs) {
-    const auto [least, most] =
-        std::minmax_element(program.startMs.begin(), program.startMs.end());
+    const auto [least, most] = std::minmax_element(program.startMs.begin(), program.startMs.end());
     std::vector<double> rss(program.residentKib.begin(), program.residentKib.end());
     const double kib = median(rss);
     std::printf(

@@ -17,8 +17,8 @@
 #include <QTimer>
 
 #include "app/element_keys.h"
-#include "app/handlers/connection.h"
 #include "app/elements.h"
+#include "app/handlers/connection.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
 #include "console_capture.h"
