@@ -341,9 +341,9 @@ int main(int argc, char** argv) {
       QString wanted;
       if (read_failed(program, field)) {
         wanted = previous[field];
-        // The meter's answer came, but the window did not take it: noise was
-        // still on the line when it looked (the simulated meter paused
-        // within a noise burst longer than the quiet gap).
+        // The meter's answer came, but the window did not take it: for
+        // instance noise was still on the line when it looked (the simulated
+        // meter was held up within a noise burst for longer than the gap).
         if (shown == wanted && clean != answered.end()) ++lostAnswers;
       } else if (clean != answered.end()) {
         wanted = clean->second;
