@@ -62,6 +62,16 @@ ModalAnswer table_answer(const char* name, int result, QStringList* rows, QStrin
   };
 }
 
+// Restores from `path`, accepting the plan and the result; their rows go to
+// `plan` and `result`.
+void restore_accepting(ProgramSession& session, const QString& path, QStringList* plan,
+                       QStringList* result) {
+  answer_file_then(path, table_answer(window_name::kRestorePlan, QDialog::Accepted, plan, nullptr,
+                                      table_answer(window_name::kRestoreResult, QDialog::Accepted,
+                                                   result, nullptr)));
+  choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+}
+
 Snapshot saved_snapshot(ProgramSession& session, const QString& path) {
   answer_file_then(path);
   choose_menu_entry(session.program(), key::kSaveParametersEntry);
@@ -125,11 +135,7 @@ class TestParameterFiles : public QObject {
     // Restore: the plan holds kq alone; it is written and reads back.
     QStringList plan;
     QStringList result;
-    answer_file_then(
-        changed, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan, nullptr,
-                              table_answer(window_name::kRestoreResult, QDialog::Accepted, &result,
-                                           nullptr)));
-    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    restore_accepting(session, changed, &plan, &result);
     QVERIFY(!next_modal_answer_pending());
     QCOMPARE(plan.size(), 1);
     QVERIFY2(plan[0].startsWith("kq|"), qPrintable(plan[0]));
@@ -217,11 +223,7 @@ class TestParameterFiles : public QObject {
     write_changed(changed, found);
     QStringList plan;
     QStringList result;
-    answer_file_then(
-        changed, table_answer(window_name::kRestorePlan, QDialog::Accepted, &plan, nullptr,
-                              table_answer(window_name::kRestoreResult, QDialog::Accepted, &result,
-                                           nullptr)));
-    choose_menu_entry(session.program(), key::kRestoreParametersEntry);
+    restore_accepting(session, changed, &plan, &result);
     QCOMPARE(result.size(), 1);
     QVERIFY2(result[0].endsWith("|прибор не хранит записанное значение"), qPrintable(result[0]));
     QCOMPARE(session.text(key::kStatusBar), QString("Восстановление не удалось"));

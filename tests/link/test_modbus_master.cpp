@@ -15,11 +15,11 @@
 namespace {
 
 constexpr int kSlave = 1;
-constexpr int kSerialNumber = 53;
-constexpr int kVersion = 51;
-constexpr int kFlowRate = 4112;
-constexpr int kCoeffKq = 28;
-constexpr int kWriteEnable = 63;
+using documented::kCoeffKq;
+using documented::kFlowRate;
+using documented::kSerialNumber;
+using documented::kSwVersion;
+using documented::kWriteEnable;
 
 // The port opened on the simulated meter and a master on it.
 struct OpenLine {
@@ -113,7 +113,7 @@ void TestModbusMaster::late_read_answer_is_not_taken_for_the_next_read() {
   OpenLine line;
   QVERIFY(line.open(meter.portPath(), 2));
 
-  const auto late = line.master->readHoldingRegisters(kSlave, kVersion, 1);
+  const auto late = line.master->readHoldingRegisters(kSlave, kSwVersion, 1);
   QVERIFY(!late.ok());
   QVERIFY(late.failure().timedOut());
   QCOMPARE(text_of(late.failure()), "Connection timed out");
@@ -159,7 +159,7 @@ void TestModbusMaster::answer_after_the_quiet_wait_is_flushed() {
   OpenLine line;
   QVERIFY(line.open(meter.portPath(), 1));
 
-  QVERIFY(line.master->readHoldingRegisters(kSlave, kVersion, 1).failure().timedOut());
+  QVERIFY(line.master->readHoldingRegisters(kSlave, kSwVersion, 1).failure().timedOut());
   QThread::msleep(3500);  // the late answer has arrived by now
 
   const auto next = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
@@ -175,7 +175,7 @@ void TestModbusMaster::new_master_on_the_open_port_waits_out_a_late_answer() {
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   OpenLine line;
   QVERIFY(line.open(meter.portPath(), 1));
-  QVERIFY(line.master->readHoldingRegisters(kSlave, kVersion, 1).failure().timedOut());
+  QVERIFY(line.master->readHoldingRegisters(kSlave, kSwVersion, 1).failure().timedOut());
 
   auto next = ModbusMaster::create(line.port);
   QVERIFY(next.ok());
@@ -291,7 +291,7 @@ void TestModbusMaster::vanished_port_fails_every_request_at_once() {
   QVERIFY2(text_of(gone.failure()).startsWith("the port " + meter.portPath() + " is gone"),
            qPrintable(text_of(gone.failure())));
   QVERIFY(meter.waitForExit(3000));
-  QCOMPARE(line.master->readHoldingRegisters(kSlave, kVersion, 1).failure().kind,
+  QCOMPARE(line.master->readHoldingRegisters(kSlave, kSwVersion, 1).failure().kind,
            FailureKind::PortGone);
   QCOMPARE(line.master->writeSingleRegister(kSlave, kWriteEnable, 1).failure().kind,
            FailureKind::PortGone);
