@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/command_line_numbers.h"
+#include "device/encodings.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ const FormatRow& row_of(RawFormat format) {
   for (const FormatRow& row : kFormats)
     if (row.format == format) return row;
   return kFormats.front();
-}
-
-std::uint32_t joined(const std::uint16_t* words) {
-  return (static_cast<std::uint32_t>(words[0]) << 16) | words[1];
 }
 
 }  // namespace
@@ -72,14 +69,13 @@ std::string raw_value_text(RawFormat format, const std::uint16_t* words) {
       return std::to_string(words[0]);
     case RawFormat::S16:
       return std::to_string(static_cast<std::int16_t>(words[0]));
+    // The meter's word order, as the window reads its values.
     case RawFormat::U32:
-      return std::to_string(joined(words));
+      return std::to_string(static_cast<std::uint32_t>(registers_to_int32(words[0], words[1])));
     case RawFormat::S32:
-      return std::to_string(static_cast<std::int32_t>(joined(words)));
+      return std::to_string(registers_to_int32(words[0], words[1]));
     case RawFormat::Float: {
-      const std::uint32_t bits = joined(words);
-      float value = 0;
-      std::memcpy(&value, &bits, sizeof value);
+      const float value = registers_to_float(words[0], words[1]);
       // Shortest text that reads back as the same float.
       char text[48];
       for (int digits = 6; digits <= 9; ++digits) {
