@@ -15,18 +15,9 @@
 #include "cli/meter_line.h"
 #include "cli/meter_session.h"
 #include "device/bus_scan.h"
+#include "link/seconds_text.h"
 
 namespace {
-
-// "0.107813": the seconds of a probe's wait, for its timeout message.
-std::string seconds_text(std::chrono::microseconds time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(time.count()) / 1e6);
-  std::string seconds = text;
-  seconds.erase(seconds.find_last_not_of('0') + 1);
-  if (seconds.back() == '.') seconds.pop_back();
-  return seconds;
-}
 
 std::string baud_text(int baud) { return baud == kScanOverTcp ? "-" : std::to_string(baud); }
 

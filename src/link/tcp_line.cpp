@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "link/modbus_error.h"
+#include "link/seconds_text.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ Result<int> tcp_port(std::string_view text) {
       port > 65535)
     return Failure{"invalid TCP port: '" + std::string(text) + "' (1 to 65535)"};
   return port;
-}
-
-// "0.2", "1", "1.5": seconds without trailing zeros.
-std::string seconds_text(std::chrono::microseconds duration) {
-  std::string text = std::to_string(duration.count() / 1000000);
-  long long fraction = duration.count() % 1000000;
-  if (fraction == 0) return text;
-  std::string digits = std::to_string(fraction);
-  digits.insert(0, 6 - digits.size(), '0');
-  while (digits.back() == '0') digits.pop_back();
-  return text + "." + digits;
 }
 
 // libmodbus reports a name that does not resolve as "Connection refused", so
