@@ -156,4 +156,4 @@ std::string command_help(Command command) {
          kLineOptions + "\n" + kExitStatus;
 }
 
-std::string version_text() { return std::string("flowtool-cli ") + FLOWTOOL_VERSION; }
+std::string version_text() { return "flowtool-cli " FLOWTOOL_VERSION; }

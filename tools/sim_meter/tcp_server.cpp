@@ -18,8 +18,8 @@ namespace {
 // Noise instead of an answer: nine bytes, because a master reading any answer
 // takes exactly these nine (header, function, byte count) as one frame, which
 // it rejects for its transaction id; nothing is left over for the next one.
-constexpr std::uint8_t kNoiseByte = 0x55;
-constexpr std::size_t kNoiseLength = 9;
+constexpr std::uint8_t kTcpNoiseByte = 0x55;
+constexpr std::size_t kTcpNoiseLength = 9;
 
 // The answer's header repeats the request's transaction and protocol ids
 // (libmodbus's raw send would number it anew); its length counts the unit id
@@ -133,7 +133,7 @@ TcpServer::Outcome TcpServer::deliver(const Reply& reply, const std::uint8_t* re
   }
   if (reply.action != Reply::Action::kSend) return Outcome::kContinue;
   if (!wait_unless_stopped(reply.lateMs)) return Outcome::kStop;
-  send(reply.garbage ? std::vector<std::uint8_t>(kNoiseLength, kNoiseByte)
+  send(reply.garbage ? std::vector<std::uint8_t>(kTcpNoiseLength, kTcpNoiseByte)
                      : answer_frame(request, reply.frame));
   return Outcome::kContinue;
 }
