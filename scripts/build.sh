@@ -17,5 +17,10 @@ while [ $# -gt 0 ]; do
     shift
   fi
 done
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+# Ninja for a new tree: it starts a target's compiles before the libraries
+# it links are archived, and spends less between compiles than make does. A
+# tree configured before keeps its generator.
+generator=()
+[ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz and runs each for a while:
 #   fuzz.sh [SECONDS] [TARGET...]
+#   fuzz.sh --build-only        builds every target and runs none
 # SECONDS (default 60) is each target's time; without TARGET all of them run.
 # The tree is build-fuzz (clang, -DFLOWTOOL_FUZZ=ON), and only the fuzz
 # targets and what they link are built. Each target starts from a copy of its
@@ -15,6 +16,11 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+build_only=false
+if [ "${1:-}" = --build-only ]; then
+  build_only=true
+  shift
+fi
 seconds=${1:-60}
 shift || true
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
@@ -32,7 +38,10 @@ for target in "${targets[@]}"; do
 done
 
 dir=build-fuzz
-if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Ninja for a new tree, as scripts/build.sh.
+generator=()
+[ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+if ! CC=clang CXX=clang++ cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFLOWTOOL_FUZZ=ON -DFLOWTOOL_PACKAGE_CHECKS=OFF >/dev/null; then
   echo "fuzz.sh: configuring $dir failed" >&2
   exit 1
@@ -43,6 +52,7 @@ if ! cmake --build "$dir" -j"$(nproc)" "${build_targets[@]}"; then
   echo "fuzz.sh: building the fuzz targets failed" >&2
   exit 1
 fi
+$build_only && exit 0
 
 # Any report ends the run and counts as a finding: AddressSanitizer halts at
 # the first error and LeakSanitizer checks at exit; UndefinedBehaviorSanitizer

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running, testing and
-# packaging need (Qt Charts for the window's trend, with the OpenGL
-# development files its CMake package looks for; clang and its runtime libraries for the fuzz targets,
+# packaging need (Ninja, which scripts/build.sh builds with; Qt Charts for
+# the window's trend, with the OpenGL development files its CMake package
+# looks for; clang and its runtime libraries for the fuzz targets,
 # dpkg-dev for the package's dependencies, the rest for the packaging
 # checks, python3 for reading the icon's pixels at build time and for the
 # test that reads a poll log back with its csv module), and any further
@@ -11,7 +12,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev
   nlohmann-json3-dev
   xvfb xauth python3

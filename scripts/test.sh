@@ -9,6 +9,11 @@
 #   N passed, N failed
 # (", N skipped" follows when tests were skipped). A build that fails counts
 # as one failed test. Exits non-zero when anything failed.
+#
+# The builds take the most time. While a pass's tests run, which mostly wait
+# on the simulated meter's line, the next tree is built in the background at
+# the lowest priority; its output is held back and shown in its own section,
+# so that the output reads as if everything ran in turn.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
@@ -17,16 +22,34 @@ passed=0
 failed=0
 skipped=0
 
-# run_suite DIR [cmake options...]: builds DIR and runs its tests; adds the
-# pass's results to the counts.
-run_suite() {
-  local dir=$1
+# The background build, ended with this script.
+background=""
+trap '[ -n "$background" ] && kill -- -"$background" 2>/dev/null' EXIT
+
+# build_in_background LOG COMMAND...: starts COMMAND as a process group of its
+# own at the lowest priority, with its output in LOG.
+build_in_background() {
+  local log=$1
   shift
-  if ! scripts/build.sh "$dir" "$@"; then
-    echo "the build in $dir failed"
-    failed=$((failed + 1))
-    return
-  fi
+  setsid -w nice -n 19 "$@" >"$log" 2>&1 </dev/null &
+  background=$!
+}
+
+# finish_background LOG: waits for the background build, shows its output and
+# returns its exit status.
+finish_background() {
+  local status
+  wait "$background"
+  status=$?
+  background=""
+  cat "$1"
+  rm -f "$1"
+  return $status
+}
+
+# run_tests DIR: runs DIR's tests; adds the pass's results to the counts.
+run_tests() {
+  local dir=$1
   local log=$dir/ctest-summary.log
   # Three at a time on two cores: most tests spend their time waiting on the
   # simulated meter's line, not computing.
@@ -48,15 +71,35 @@ run_suite() {
   skipped=$((skipped + pass_skipped))
 }
 
+# build_failed DIR: counts a failed build as one failed test.
+build_failed() {
+  echo "the build in $1 failed"
+  failed=$((failed + 1))
+}
+
+asan_log=$(mktemp)
+fuzz_build_log=$(mktemp)
+
 echo "== plain build =="
 # Line tables only (-g1): backtraces keep their files and lines, and the two
 # builds, the larger part of the command's time, take about a fifth less.
-run_suite build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+scripts/build.sh build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+plain_status=$?
+# The sanitizer pass runs no benchmark: it leaves them out.
+build_in_background "$asan_log" scripts/build.sh build-asan -DFLOWTOOL_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DFLOWTOOL_PACKAGE_CHECKS=OFF \
+  -DFLOWTOOL_BENCHMARKS=OFF
+if [ $plain_status -eq 0 ]; then run_tests build; else build_failed build; fi
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build =="
-run_suite build-asan -DFLOWTOOL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-  -DFLOWTOOL_PACKAGE_CHECKS=OFF
+finish_background "$asan_log"
+asan_status=$?
+build_in_background "$fuzz_build_log" scripts/fuzz.sh --build-only
+if [ $asan_status -eq 0 ]; then run_tests build-asan; else build_failed build-asan; fi
 
 echo "== fuzzing, 10 seconds a target =="
+finish_background "$fuzz_build_log"
+# A failed build is reported by the run below, which builds again.
 fuzz_log=$(mktemp)
 scripts/fuzz.sh 10 | tee "$fuzz_log"
 fuzz_status=${PIPESTATUS[0]}
