@@ -161,39 +161,6 @@ bool raw_value_accepted(Parameter parameter, std::uint16_t raw) {
   return false;
 }
 
-Result<ParameterValues> read_parameter_values(Meter& meter, Parameter* failedParameter) {
-  ParameterValues values{};
-  for (std::size_t i = 0; i < kParameters.size(); ++i) {
-    const auto raw = meter.readParameter(kParameters[i].id);
-    if (!raw) {
-      *failedParameter = kParameters[i].id;
-      return raw.failure();
-    }
-    values[i] = raw.value();
-  }
-  return values;
-}
-
-Result<Snapshot> take_snapshot(Meter& meter, std::string tool, std::string time,
-                               std::optional<Parameter>* failedParameter) {
-  failedParameter->reset();
-  Snapshot snapshot;
-  snapshot.tool = std::move(tool);
-  snapshot.time = std::move(time);
-  snapshot.slave = meter.slave();
-  const auto identification = meter.readIdentification();
-  if (!identification) return identification.failure();
-  snapshot.meter = identification.value();
-  Parameter failed = Parameter::Kq;
-  const auto values = read_parameter_values(meter, &failed);
-  if (!values) {
-    *failedParameter = failed;
-    return values.failure();
-  }
-  snapshot.raw = values.value();
-  return snapshot;
-}
-
 std::vector<Parameter> parameters_outside_table(const Snapshot& snapshot) {
   std::vector<Parameter> outside;
   for (const ParameterInfo& info : kParameters)
