@@ -1,6 +1,7 @@
 // restore FILE [--dry-run] [--force]: writes the snapshot's parameters that
 // differ from the meter's, each confirmed by read-back, through the library's
-// snapshot workflow.
+// snapshot workflow. Cut short (Ctrl-C, SIGTERM, a write that failed on the
+// line), it says which parameters it did not write.
 
 #include <vector>
 
@@ -60,8 +61,19 @@ int carry_out(CommandContext& context, MeterSession& session, SnapshotWorkflow& 
     message("restore: " + outcome.failure().text);
     return kExitUsage;
   }
-  if (outcome.value().stopped && interrupted()) status = kExitInterrupted;
-  if (context.invocation.json) print_json(context.out, {{"written", written}});
+  const RestoreOutcome& done = outcome.value();
+  const bool cutShort = done.stopped && interrupted();
+  if (cutShort) status = kExitInterrupted;
+  if (context.invocation.json)
+    print_json(context.out, {{"written", written}, {"notWritten", steps_json(done.notWritten)}});
+  // A reader that has gone away ends the program quietly (see output.h).
+  if (!done.complete() && !context.out.broken()) {
+    std::string left;
+    for (const ParameterComparison& step : done.notWritten)
+      left += (left.empty() ? "" : ", ") + step_text(step);
+    message(std::string("restore: ") + (cutShort ? "interrupted" : "stopped at the failed write") +
+            "; not written: " + left);
+  }
   return status;
 }
 
