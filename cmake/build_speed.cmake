@@ -165,14 +165,22 @@ function(flowtool_precompile_headers)
       else()
         target_precompile_headers(${target} REUSE_FROM ${library})
       endif()
+      # AUTOMOC's collection file stays out of the unity batches and is empty
+      # here (each test includes its own .moc): loading the precompiled
+      # headers would make it cost a second or more for nothing.
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        get_target_property(binary_dir ${target} BINARY_DIR)
+        set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
       # A precompiled header is used only where it was compiled with the same
       # macros. Qt Test defines two per directory, QT_TESTCASE_BUILDDIR and
       # QT_TESTCASE_SOURCEDIR, for QFINDTESTDATA, which no test uses: they are
       # taken back so that one set serves the tests of every directory. A set
-      # that is still refused is reported (-Winvalid-pch), not silently
-      # replaced by parsing the headers again.
-      target_compile_options(${target} PRIVATE
-        -Winvalid-pch -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+      # that is still refused is reported (CMake adds -Winvalid-pch), not
+      # silently replaced by parsing the headers again.
+      target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
       break()
     endforeach()
   endforeach()
