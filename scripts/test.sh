@@ -36,9 +36,12 @@ build_in_background() {
 }
 
 # finish_background LOG: waits for the background build, shows its output and
-# returns its exit status.
+# returns its exit status. Once the tests are done, the build is given back
+# the normal priority (when allowed to), so that it is not left behind other
+# work on a shared machine.
 finish_background() {
   local status
+  renice -n 0 -g "$background" >/dev/null 2>&1
   wait "$background"
   status=$?
   background=""
