@@ -7,8 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Only the program and the simulated meter: the tests and benchmarks are
-# built by scripts/test.sh.
-scripts/build.sh build --target flowtool --target sim_meter
+# built by scripts/test.sh, in the same tree with the same options (line
+# tables only, -g1), so that neither recompiles what the other built.
+scripts/build.sh build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  --target flowtool --target sim_meter
 
 demo=$PWD/.demo
 mkdir -p "$demo/config/Korvant"
