@@ -6,7 +6,9 @@
 #include <string_view>
 
 inline std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-// For a std::string this overload is an exact match, so that std::quoted, which
-// argument-dependent lookup finds wherever <iomanip> is included, is not taken
-// instead.
+// std::quoted, which argument-dependent lookup finds for a standard text
+// wherever <iomanip> is included, is a template: these exact matches are
+// taken before it.
 inline std::string quoted(const std::string& text) { return quoted(std::string_view(text)); }
+inline std::string quoted(std::string& text) { return quoted(std::string_view(text)); }
+inline std::string quoted(const char* text) { return quoted(std::string_view(text)); }
