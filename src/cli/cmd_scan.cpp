@@ -21,6 +21,10 @@ namespace {
 
 std::string baud_text(int baud) { return baud == kScanOverTcp ? "-" : std::to_string(baud); }
 
+long long whole_milliseconds(std::chrono::microseconds duration) {
+  return std::chrono::round<std::chrono::milliseconds>(duration).count();
+}
+
 class Progress {
  public:
   Progress() : shown_(error_output_is_terminal()) {}
@@ -90,6 +94,7 @@ class Scan {
   }
 
   void report(const BusScan& scan, const ProbeOutcome& outcome, const std::string& lineName) {
+    for (const LateAnswer& late : outcome.late) reportLate(scan, late, lineName);
     const ScanProbe& probe = outcome.probe;
     if (outcome.failure) {
       progress_.clear();
@@ -104,9 +109,28 @@ class Scan {
         message("scan: slave " + std::to_string(probe.slave) + " at " + baud_text(probe.baud) +
                 " baud: " + cause);
     }
-    if (!outcome.found || invocation_.json) return;
+    if (outcome.found) printMeter(*outcome.found);
+  }
+
+  // An answer that came after its probe had timed out: the meter is listed
+  // all the same, and the message says how late it was and what helps.
+  void reportLate(const BusScan& scan, const LateAnswer& late, const std::string& lineName) {
     progress_.clear();
-    const FoundMeter& found = *outcome.found;
+    std::string text = "scan: slave " + std::to_string(late.probe.slave) + " at " +
+                       baud_text(late.probe.baud) + " baud answered after " +
+                       std::to_string(whole_milliseconds(late.after)) +
+                       " ms, later than the probe timeout (" +
+                       std::to_string(whole_milliseconds(scan.probeTimeout())) + " ms)";
+    if (late.failure)
+      text += ", and wrongly: " +
+              failure_cause(*late.failure, seconds_text(scan.probeWait(late.probe.baud)), lineName);
+    message(text + "; raise --probe-timeout");
+    if (late.found) printMeter(*late.found);
+  }
+
+  void printMeter(const FoundMeter& found) {
+    if (invocation_.json) return;
+    progress_.clear();
     const Identification& id = found.identification;
     context_.out.line(std::to_string(found.slave) + " " + baud_text(found.baud) + " " +
                       (id.name.empty() ? "-" : id.name) + " " + id.versionText + " " +
@@ -124,7 +148,10 @@ class Scan {
                         {"version", id.versionText},
                         {"versionNumber", id.versionNumber},
                         {"serialNumber", meter.serialRead ? nlohmann::ordered_json(id.serialNumber)
-                                                          : nlohmann::ordered_json()}});
+                                                          : nlohmann::ordered_json()},
+                        {"lateAfterMs", meter.lateAfter ? nlohmann::ordered_json(
+                                                              whole_milliseconds(*meter.lateAfter))
+                                                        : nlohmann::ordered_json()}});
     }
     print_json(context_.out, {{"meters", meters}, {"complete", complete}});
   }

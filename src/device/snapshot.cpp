@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "link/slave_addresses.h"
+
 using nlohmann::json;
 using nlohmann::ordered_json;
 
@@ -91,7 +93,7 @@ Status read_meter(const json& document, Snapshot& snapshot) {
   const auto meter = object_at(document, "", "meter");
   if (!meter) return meter.failure();
   const json& m = *meter.value();
-  const auto slave = integer_at(m, "meter", "slave", 1, 247);
+  const auto slave = integer_at(m, "meter", "slave", kFirstSlaveAddress, kLastSlaveAddress);
   if (!slave) return slave.failure();
   const auto software = string_at(m, "meter", "software");
   if (!software) return software.failure();
