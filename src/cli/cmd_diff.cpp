@@ -1,11 +1,12 @@
 // diff FILE [--force]: the live meter against a snapshot, parameter by
-// parameter. A snapshot of another meter (another serial number) is compared
-// only with --force: its differences would otherwise pass for this meter's
-// drift.
+// parameter, through the library's snapshot workflow. A snapshot of another
+// meter (another serial number) is compared only with --force: its
+// differences would otherwise pass for this meter's drift.
 
 #include "cli/commands.h"
 #include "cli/meter_session.h"
 #include "device/snapshot_file.h"
+#include "device/snapshot_workflow.h"
 
 int run_diff(CommandContext& context) {
   // The file is checked before the line is opened: a refused file sends nothing.
@@ -16,19 +17,21 @@ int run_diff(CommandContext& context) {
   }
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;
-  const auto serial = session->meter().readSerialNumber();
-  if (!serial) return session->fail("diff: reading the serial number", serial.failure());
-  const auto mismatch = serial_number_mismatch(snapshot.value(), serial.value());
-  if (mismatch && !context.invocation.force) {
-    message("diff: " + *mismatch + "; nothing compared (--force compares it all the same)");
-    return kExitUsage;
+  SnapshotWorkflow work(session->meter(), snapshot.value());
+  if (const auto checked = work.checkMeter(); !checked)
+    return session->fail("diff: reading the serial number", checked.failure());
+  if (const auto other = work.otherMeterText()) {
+    if (!context.invocation.force) {
+      message("diff: " + *other + "; nothing compared (--force compares it all the same)");
+      return kExitUsage;
+    }
+    work.agreeToOtherMeter();
   }
   Parameter failed = Parameter::Kq;
-  const auto values = read_parameter_values(session->meter(), &failed);
-  if (!values)
-    return session->fail("diff: " + std::string(parameter_info(failed).name), values.failure());
+  if (const auto read = work.readParameters(&failed); !read)
+    return session->fail("diff: " + std::string(parameter_info(failed).name), read.failure());
   nlohmann::ordered_json differences = nlohmann::ordered_json::array();
-  for (const ParameterComparison& entry : restore_plan(snapshot.value(), values.value())) {
+  for (const ParameterComparison& entry : work.plan()) {
     const std::string name(parameter_info(entry.parameter).name);
     differences.push_back({{"name", name},
                            {"snapshot", parameter_json(entry.parameter, entry.snapshot)},

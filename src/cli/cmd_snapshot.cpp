@@ -10,8 +10,9 @@
 #include "cli/commands.h"
 #include "cli/help_text.h"
 #include "cli/meter_session.h"
-#include "device/time_stamp.h"
 #include "device/snapshot_file.h"
+#include "device/snapshot_workflow.h"
+#include "device/time_stamp.h"
 
 namespace {
 

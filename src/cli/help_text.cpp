@@ -107,7 +107,9 @@ const CommandHelp kCommandHelp[] = {
     {Command::Restore, "restore FILE [--dry-run] [--force]",
      "Writes the parameters of a snapshot that differ from the meter's, each\n"
      "confirmed by read-back. Refuses (exit 2, nothing written) when the meter's\n"
-     "serial number is not the snapshot's.\n"
+     "serial number is not the snapshot's. Ctrl-C stops it between two writes\n"
+     "(exit 130); cut short by it or by a failed write, it names the parameters\n"
+     "it did not write (with --json, in \"notWritten\").\n"
      "  --dry-run              print the plan, write nothing\n"
      "  --force                write even to a meter with another serial number\n"},
     {Command::Scan,

@@ -4,6 +4,10 @@
 
 #include <regex>
 
+// The message quoting of link/quoted.h, named as ::quoted: the JSON headers
+// bring std::quoted, which argument-dependent lookup would pick for a
+// std::string.
+#include "link/quoted.h"
 #include "link/slave_addresses.h"
 
 using nlohmann::json;
@@ -71,7 +75,7 @@ Status read_header(const json& document, Snapshot& snapshot) {
   const auto format = string_at(document, "", "format");
   if (!format) return format.failure();
   if (format.value() != kSnapshotFormat)
-    return refusal("format", "'" + format.value() + "' is not " + std::string(kSnapshotFormat));
+    return refusal("format", ::quoted(format.value()) + " is not " + std::string(kSnapshotFormat));
   const auto version = integer_at(document, "", "version", 0, 1'000'000);
   if (!version) return version.failure();
   if (version.value() != kSnapshotVersion)
@@ -83,7 +87,8 @@ Status read_header(const json& document, Snapshot& snapshot) {
   const auto time = string_at(document, "", "time");
   if (!time) return time.failure();
   if (!is_utc_time(time.value()))
-    return refusal("time", "'" + time.value() + "' is not a UTC time such as 2026-12-16T09:30:00Z");
+    return refusal("time",
+                   ::quoted(time.value()) + " is not a UTC time such as 2026-12-16T09:30:00Z");
   snapshot.tool = tool.value();
   snapshot.time = time.value();
   return success();
@@ -123,8 +128,8 @@ Status read_parameter(const json& parameters, const ParameterInfo& info, Snapsho
   if (!text) return text.failure();
   const auto shown = parameter_text(info.id, value);
   if (text.value() != *shown)
-    return refusal(path + ".text", "'" + text.value() + "' disagrees with raw value " +
-                                       std::to_string(value) + " ('" + *shown + "')");
+    return refusal(path + ".text", ::quoted(text.value()) + " disagrees with raw value " +
+                                       std::to_string(value) + " (" + ::quoted(*shown) + ")");
   snapshot.raw[index_of(info.id)] = value;
   return success();
 }
@@ -133,7 +138,7 @@ Status read_parameters(const json& document, Snapshot& snapshot) {
   const auto parameters = object_at(document, "", "parameters");
   if (!parameters) return parameters.failure();
   for (const auto& [name, value] : parameters.value()->items())
-    if (!parameter_named(name)) return refusal("parameters", "unknown parameter '" + name + "'");
+    if (!parameter_named(name)) return refusal("parameters", "unknown parameter " + ::quoted(name));
   for (const ParameterInfo& info : kParameters)
     if (auto read = read_parameter(*parameters.value(), info, snapshot); !read) return read;
   return success();
@@ -161,39 +166,6 @@ bool raw_value_accepted(Parameter parameter, std::uint16_t raw) {
       return parameter_text(parameter, raw).has_value();
   }
   return false;
-}
-
-Result<ParameterValues> read_parameter_values(Meter& meter, Parameter* failedParameter) {
-  ParameterValues values{};
-  for (std::size_t i = 0; i < kParameters.size(); ++i) {
-    const auto raw = meter.readParameter(kParameters[i].id);
-    if (!raw) {
-      *failedParameter = kParameters[i].id;
-      return raw.failure();
-    }
-    values[i] = raw.value();
-  }
-  return values;
-}
-
-Result<Snapshot> take_snapshot(Meter& meter, std::string tool, std::string time,
-                               std::optional<Parameter>* failedParameter) {
-  failedParameter->reset();
-  Snapshot snapshot;
-  snapshot.tool = std::move(tool);
-  snapshot.time = std::move(time);
-  snapshot.slave = meter.slave();
-  const auto identification = meter.readIdentification();
-  if (!identification) return identification.failure();
-  snapshot.meter = identification.value();
-  Parameter failed = Parameter::Kq;
-  const auto values = read_parameter_values(meter, &failed);
-  if (!values) {
-    *failedParameter = failed;
-    return values.failure();
-  }
-  snapshot.raw = values.value();
-  return snapshot;
 }
 
 std::vector<Parameter> parameters_outside_table(const Snapshot& snapshot) {

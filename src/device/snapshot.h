@@ -18,9 +18,10 @@
 //     }
 //   }
 //
-// The library reads a snapshot from the meter, writes and reads the document,
-// compares it with the meter and plans a restore; the window and the command
-// line share all of it, so a file written by one is read by the other.
+// The library writes and reads the document, compares it with the meter's
+// values and plans a restore (and snapshot_workflow.h does the work with the
+// meter); the window and the command line share all of it, so a file written
+// by one is read by the other.
 //
 // read_snapshot() is a pure function (text in, a snapshot or a refusal out)
 // and checks everything: a hand-edited file is refused with one line saying
@@ -55,16 +56,6 @@ struct Snapshot {
 
 // Raw register values of the four parameters, in the order of kParameters.
 using ParameterValues = std::array<std::uint16_t, kParameters.size()>;
-
-// The four parameters read now, in the order of kParameters; on a failure
-// `failedParameter` names the parameter whose read failed.
-Result<ParameterValues> read_parameter_values(Meter& meter, Parameter* failedParameter);
-
-// The identification and the four parameters read now, stamped with the tool
-// and the time given. On a failure `failedParameter` names the parameter
-// whose read failed, and stays empty when the identification's did.
-Result<Snapshot> take_snapshot(Meter& meter, std::string tool, std::string time,
-                               std::optional<Parameter>* failedParameter);
 
 // The parameters of a snapshot whose raw value the meter would refuse (a DN
 // or field type past its table): such a snapshot cannot be restored.

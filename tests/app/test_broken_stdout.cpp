@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "app/settings_table.h"
 #include "broken_stdout_run.h"
 #include "settings_fixture.h"
 #include "sim_meter_process.h"
@@ -29,8 +30,10 @@ void TestBrokenStdout::window_keeps_working_with_a_broken_standard_output() {
   QFETCH(bool, logView);
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  store_settings({{"-comport-", meter.portPath()}, {"-mbtimeout-", 1}, {"-logviewmode-", logView}});
-  QVERIFY(!stored_value("-baudRate-").isValid());
+  store_settings({{setting::kComport.key, meter.portPath()},
+                  {setting::kMbtimeout.key, 1},
+                  {setting::kLogviewmode.key, logView}});
+  QVERIFY(!stored_value(setting::kBaudRate.key).isValid());
 
   // The driver is loaded into the program; under AddressSanitizer it cannot
   // come after the sanitizer's runtime in the list of libraries.
@@ -47,8 +50,8 @@ void TestBrokenStdout::window_keeps_working_with_a_broken_standard_output() {
   QVERIFY2(end.errorOutput.contains(report), qPrintable(end.describe()));
   QVERIFY(meter.requests().contains("slave=1 function=3 address=4112 count=2"));
   // Stored at exit, as on every exit.
-  QCOMPARE(stored_value("-baudRate-").toString(), QString("19200"));
-  QCOMPARE(stored_value("-comport-").toString(), meter.portPath());
+  QCOMPARE(stored_value(setting::kBaudRate.key).toString(), QString("19200"));
+  QCOMPARE(stored_value(setting::kComport.key).toString(), meter.portPath());
 }
 
 QTEST_GUILESS_MAIN(TestBrokenStdout)

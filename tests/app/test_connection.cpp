@@ -12,6 +12,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/settings_table.h"
 #include "connection_checks.h"
 #include "console_capture.h"
 #include "line_attributes.h"
@@ -65,7 +66,7 @@ class TestConnection : public QObject {
 };
 
 void TestConnection::connect_disconnect_connect() {
-  ProgramSession session({}, ProgramSession::Line::PortStored, {{"-mbtimeout-", 3}});
+  ProgramSession session({}, ProgramSession::Line::PortStored, {{setting::kMbtimeout.key, 3}});
   REQUIRE_READY(session);
   Program& program = session.program();
   const QString port = session.meter().portPath();
@@ -163,17 +164,17 @@ void TestConnection::connection_refused_data() {
   QTest::addColumn<bool>("onMeter");  // the port box shows the meter's port
   QTest::addColumn<QString>("failure");
 
-  QTest::newRow("device missing") << QVariantMap{{"-comport-", kMissingPort}} << false
+  QTest::newRow("device missing") << QVariantMap{{setting::kComport.key, kMissingPort}} << false
                                   << "could not open port " + kMissingPort +
                                          ": No such file or directory";
   QTest::newRow("no port") << QVariantMap{} << false << "no port chosen";
-  QTest::newRow("9 data bits") << QVariantMap{{"-serbytesize-", 9}} << true
+  QTest::newRow("9 data bits") << QVariantMap{{setting::kSerbytesize.key, 9}} << true
                                << "invalid data bits: '9' (5 to 8)";
-  QTest::newRow("mark parity") << QVariantMap{{"-serparity-", "M"}} << true
+  QTest::newRow("mark parity") << QVariantMap{{setting::kSerparity.key, "M"}} << true
                                << "invalid parity: 'M' (N, E or O)";
-  QTest::newRow("3 stop bits") << QVariantMap{{"-serstopbits-", 3}} << true
+  QTest::newRow("3 stop bits") << QVariantMap{{setting::kSerstopbits.key, 3}} << true
                                << "invalid stop bits: '3' (1 to 2)";
-  QTest::newRow("flow control word") << QVariantMap{{"-serxonxoff-", "on"}} << true
+  QTest::newRow("flow control word") << QVariantMap{{setting::kSerxonxoff.key, "on"}} << true
                                      << "invalid software flow control switch: 'on'";
 }
 
@@ -183,7 +184,7 @@ void TestConnection::connection_refused() {
   QFETCH(QString, failure);
   SimMeterProcess meter;
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
-  if (onMeter) stored["-comport-"] = meter.portPath();
+  if (onMeter) stored[setting::kComport.key] = meter.portPath();
   store_settings(stored);
   Program program;
   program.startUp();
@@ -257,17 +258,17 @@ void TestConnection::line_settings_reach_the_line_data() {
   QTest::addColumn<QString>("parity");
 
   QTest::newRow("defaults") << QVariantMap{} << int(B19200) << false << false << 8 << "N";
-  QTest::newRow("4800 7E2 xon/xoff") << QVariantMap{{"-baudRate-", "4800"},
-                                                    {"-serstopbits-", 2},
-                                                    {"-serbytesize-", 7},
-                                                    {"-serparity-", "E"},
-                                                    {"-serxonxoff-", 1}}
+  QTest::newRow("4800 7E2 xon/xoff") << QVariantMap{{setting::kBaudRate.key, "4800"},
+                                                    {setting::kSerstopbits.key, 2},
+                                                    {setting::kSerbytesize.key, 7},
+                                                    {setting::kSerparity.key, "E"},
+                                                    {setting::kSerxonxoff.key, 1}}
                                      << int(B4800) << true << true << 7 << "E";
   QTest::newRow("115200 5O1, xon/xoff stored as a truth value")
-      << QVariantMap{{"-baudRate-", "115200"},
-                     {"-serbytesize-", 5},
-                     {"-serparity-", "O"},
-                     {"-serxonxoff-", true}}
+      << QVariantMap{{setting::kBaudRate.key, "115200"},
+                     {setting::kSerbytesize.key, 5},
+                     {setting::kSerparity.key, "O"},
+                     {setting::kSerxonxoff.key, true}}
       << int(B115200) << false << true << 5 << "O";
 }
 
@@ -334,7 +335,7 @@ void TestConnection::vanished_port_then_disconnect_and_connect_again() {
   auto meter = std::make_unique<SimMeterProcess>(QStringList{"--hangup", "0"});
   QVERIFY2(meter->isRunning(), qPrintable(meter->errorString()));
   const QString port = meter->portPath();
-  store_settings({{"-comport-", port}, {"-mbtimeout-", 5}});
+  store_settings({{setting::kComport.key, port}, {setting::kMbtimeout.key, 5}});
   Program program;
   program.startUp();
   press(program, key::kConnectButton);
@@ -371,7 +372,7 @@ void TestConnection::late_answer_does_not_outlive_a_disconnect() {
   SimMeterProcess meter({"--late", "1500@31", "--set", "28=5700", "--set", "31=10000"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const QString port = meter.portPath();
-  store_settings({{"-comport-", port}, {"-mbtimeout-", 1}});
+  store_settings({{setting::kComport.key, port}, {setting::kMbtimeout.key, 1}});
   Program program;
   program.startUp();
   press(program, key::kConnectButton);

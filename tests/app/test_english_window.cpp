@@ -15,6 +15,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/settings_table.h"
 #include "console_capture.h"
 #include "language_dicts.h"
 #include "program_driver.h"
@@ -69,7 +70,7 @@ class TestEnglishWindow : public QObject {
       auto program = start_program();
       QVERIFY(menu_action(*program, "_key_language_ru_")->isChecked());
       QVERIFY(!menu_action(*program, "_key_language_en_")->isChecked());
-      QVERIFY(!stored_value("-language-").isValid());  // read, never written by itself
+      QVERIFY(!stored_value(setting::kLanguage.key).isValid());  // read, never written by itself
       // The menu says when a choice takes effect.
       bool noted = false;
       for (auto* action : program->mainwindow()->menuBar()->findChildren<QAction*>())
@@ -78,7 +79,7 @@ class TestEnglishWindow : public QObject {
       QVERIFY(noted);
 
       choose_menu_entry(*program, "_key_language_en_");
-      QCOMPARE(stored_value("-language-").toString(), QString("en"));
+      QCOMPARE(stored_value(setting::kLanguage.key).toString(), QString("en"));
       QVERIFY(menu_action(*program, "_key_language_en_")->isChecked());
       QVERIFY(!menu_action(*program, "_key_language_ru_")->isChecked());
       // This run keeps its language.
@@ -93,12 +94,13 @@ class TestEnglishWindow : public QObject {
 
     // Back to Russian, stored as chosen.
     choose_menu_entry(next, "_key_language_ru_");
-    QCOMPARE(stored_value("-language-").toString(), QString("ru"));
+    QCOMPARE(stored_value(setting::kLanguage.key).toString(), QString("ru"));
     QCOMPARE(text_of(next, key::kStatusBar), QString("Language: Русский, from the next start"));
   }
 
   void english_window_shows_only_english_texts() {
-    auto program = start_program({{"-language-", "en"}, {"-logviewmode-", true}});
+    auto program =
+        start_program({{setting::kLanguage.key, "en"}, {setting::kLogviewmode.key, true}});
     MainWindow* window = program->mainwindow();
     QCOMPARE(text_of(*program, key::kConnectButton), QString("Connect"));
     QCOMPARE(text_of(*program, key::kReadAllButton), QString("Read All"));
@@ -125,10 +127,11 @@ class TestEnglishWindow : public QObject {
 
   void unknown_stored_language_starts_in_russian() {
     ConsoleCapture console;
-    auto program = start_program({{"-language-", "fr"}});
+    auto program = start_program({{setting::kLanguage.key, "fr"}});
     QCOMPARE(text_of(*program, key::kReadFlowButton), QString("Прочитать"));
     QCOMPARE(console.consoleLines(),
-             QStringList{"settings: -language- holds 'fr', not ru or en; using the default ru"});
+             QStringList{QString("settings: %1 holds 'fr', not ru or en; using the default ru")
+                             .arg(setting::kLanguage.key)});
   }
 };
 

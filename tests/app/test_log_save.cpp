@@ -12,6 +12,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/settings_table.h"
 #include "console_capture.h"
 #include "link/console.h"
 #include "program_driver.h"
@@ -58,7 +59,7 @@ class TestLogSave : public QObject {
 
  private slots:
   void saved_lines_read_back_as_written() {
-    auto program = start_program({{"-logviewmode-", true}});
+    auto program = start_program({{setting::kLogviewmode.key, true}});
     QVERIFY(program->logwindow());
     // More lines than one paragraph of the view holds, with Cyrillic text
     // and blanks, as the console writes them.
@@ -81,7 +82,7 @@ class TestLogSave : public QObject {
   }
 
   void cancelled_or_unwritable_leaves_no_file() {
-    auto program = start_program({{"-logviewmode-", true}});
+    auto program = start_program({{setting::kLogviewmode.key, true}});
     console_line("one line");
     show_pending_output();
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/settings_table.h"
 #include "documented_registers.h"
 #include "program_session.h"
 #include "settings_fixture.h"
@@ -491,8 +492,8 @@ void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
   QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *"}), qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), QStringList{read_request(1, documented::kFlowRate, 2)});
   // The settings are stored as on every exit.
-  QCOMPARE(stored_value("-comport-").toString(), session.meter().portPath());
-  QCOMPARE(stored_value("-mbtimeout-").toInt(), 1);
+  QCOMPARE(stored_value(setting::kComport.key).toString(), session.meter().portPath());
+  QCOMPARE(stored_value(setting::kMbtimeout.key).toInt(), 1);
 }
 
 void TestMeterParameters::write_not_confirmed_by_a_stale_echo() {

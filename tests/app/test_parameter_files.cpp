@@ -109,11 +109,16 @@ class TestParameterFiles : public QObject {
       chooser->selectFile(dir.filePath("asfound.json"));
       dialog.accept();
     });
+    const QString dayBefore = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
     choose_menu_entry(session.program(), key::kSaveParametersEntry);
+    const QString dayAfter = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
     const auto found = load_snapshot(dir.filePath("asfound.json").toStdString());
     QVERIFY2(found, found ? "" : found.failure().text.c_str());
-    QCOMPARE(proposed, QString::fromStdString(snapshot_file_name(found.value())));
-    QVERIFY2(proposed.startsWith(QString("meter-%1-").arg(found.value().meter.serialNumber)),
+    // The name the README documents, meter-<serial>-<date>.json: the serial
+    // number the simulated meter answers and the day of the save (UTC, as the
+    // file's time; either day when midnight passed meanwhile).
+    QVERIFY2(proposed == "meter-1234-" + dayBefore + ".json" ||
+                 proposed == "meter-1234-" + dayAfter + ".json",
              qPrintable(proposed));
     QCOMPARE(session.text(key::kStatusBar), "Параметры сохранены: " + dir.filePath("asfound.json"));
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/settings_store.h"
+#include "app/settings_table.h"
 #include "console_capture.h"
 #include "documented_registers.h"
 #include "program_driver.h"
@@ -35,40 +36,59 @@ class TestSettingsStore : public QObject {
     QVERIFY(raw_store()->allKeys().isEmpty());
   }
 
+  // The one place where the keys are spelled out: stores written by earlier
+  // versions, the demo script and hand-edited files depend on these texts, so
+  // a key renamed in the table must fail here. Every other test uses the names.
+  void stored_keys_keep_their_spelling() {
+    using namespace setting;
+    const QStringList keys = {kLogviewmode.key, kComport.key,     kBaudRate.key,    kMbaddress.key,
+                              kMbtimeout.key,   kSerstopbits.key, kSerbytesize.key, kSerparity.key,
+                              kSerxonxoff.key,  kWriteenable.key, kLanguage.key};
+    QCOMPARE(keys, (QStringList{"-logviewmode-", "-comport-", "-baudRate-", "-mbaddress-",
+                                "-mbtimeout-", "-serstopbits-", "-serbytesize-", "-serparity-",
+                                "-serxonxoff-", "-writeenable-", "-language-"}));
+  }
+
   void hand_edited_values_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("timeout not a number") << "-mbtimeout-" << QVariant("abc") << "mbtimeout"
-                                          << "5" << true;
-    QTest::newRow("timeout zero") << "-mbtimeout-" << QVariant(0) << "mbtimeout"
+    QTest::newRow("timeout not a number")
+        << setting::kMbtimeout.key << QVariant("abc") << "mbtimeout"
+        << "5" << true;
+    QTest::newRow("timeout zero") << setting::kMbtimeout.key << QVariant(0) << "mbtimeout"
                                   << "5" << true;
-    QTest::newRow("timeout huge") << "-mbtimeout-" << QVariant(100000) << "mbtimeout"
+    QTest::newRow("timeout huge") << setting::kMbtimeout.key << QVariant(100000) << "mbtimeout"
                                   << "5" << true;
-    QTest::newRow("timeout fraction") << "-mbtimeout-" << QVariant("2.5") << "mbtimeout"
+    QTest::newRow("timeout fraction") << setting::kMbtimeout.key << QVariant("2.5") << "mbtimeout"
                                       << "5" << true;
-    QTest::newRow("timeout in range") << "-mbtimeout-" << QVariant(10) << "mbtimeout"
+    QTest::newRow("timeout in range") << setting::kMbtimeout.key << QVariant(10) << "mbtimeout"
                                       << "10" << false;
-    QTest::newRow("address out of range") << "-mbaddress-" << QVariant(150) << "mbaddress"
+    QTest::newRow("address out of range") << setting::kMbaddress.key << QVariant(150) << "mbaddress"
                                           << "1" << true;
-    QTest::newRow("address stored") << "-mbaddress-" << QVariant(42) << "mbaddress"
+    QTest::newRow("address stored") << setting::kMbaddress.key << QVariant(42) << "mbaddress"
                                     << "42" << false;
-    QTest::newRow("switch garbled") << "-logviewmode-" << QVariant("maybe") << "logviewmode"
-                                    << "false" << true;
-    QTest::newRow("switch on") << "-logviewmode-" << QVariant(true) << "logviewmode"
+    QTest::newRow("switch garbled")
+        << setting::kLogviewmode.key << QVariant("maybe") << "logviewmode"
+        << "false" << true;
+    QTest::newRow("switch on") << setting::kLogviewmode.key << QVariant(true) << "logviewmode"
                                << "true" << false;
-    QTest::newRow("typed baud text kept") << "-baudRate-" << QVariant("12345abc") << "baudRate"
-                                          << "12345abc" << false;
-    QTest::newRow("framing as stored") << "-serbytesize-" << QVariant("9") << "serbytesize"
-                                       << "9" << false;
-    QTest::newRow("parity as stored") << "-serparity-" << QVariant("X") << "serparity"
+    QTest::newRow("typed baud text kept")
+        << setting::kBaudRate.key << QVariant("12345abc") << "baudRate"
+        << "12345abc" << false;
+    QTest::newRow("framing as stored")
+        << setting::kSerbytesize.key << QVariant("9") << "serbytesize"
+        << "9" << false;
+    QTest::newRow("parity as stored") << setting::kSerparity.key << QVariant("X") << "serparity"
                                       << "X" << false;
-    QTest::newRow("write enable override") << "-writeenable-" << QVariant(4660) << "writeenable"
-                                           << "4660" << false;
-    QTest::newRow("write enable garbled") << "-writeenable-" << QVariant(70000) << "writeenable"
-                                          << QString::number(documented::kWriteEnableCode) << true;
+    QTest::newRow("write enable override")
+        << setting::kWriteenable.key << QVariant(4660) << "writeenable"
+        << "4660" << false;
+    QTest::newRow("write enable garbled")
+        << setting::kWriteenable.key << QVariant(70000) << "writeenable"
+        << QString::number(documented::kWriteEnableCode) << true;
   }
 
   void hand_edited_values() {
@@ -95,7 +115,7 @@ class TestSettingsStore : public QObject {
     if (reported) {
       QVERIFY(lines[0].contains(key));
       // The write-enable code, good or bad, never reaches the console.
-      if (key == "-writeenable-") QVERIFY(!lines[0].contains(stored.toString()));
+      if (key == setting::kWriteenable.key) QVERIFY(!lines[0].contains(stored.toString()));
     }
   }
 
@@ -110,8 +130,8 @@ class TestSettingsStore : public QObject {
     QCOMPARE(v.mbaddress, 17);
     QCOMPARE(v.mbtimeout, 7);
     // The framing and write-enable keys are never written.
-    QVERIFY(!raw_store()->contains("-serbytesize-"));
-    QVERIFY(!raw_store()->contains("-writeenable-"));
+    QVERIFY(!raw_store()->contains(setting::kSerbytesize.key));
+    QVERIFY(!raw_store()->contains(setting::kWriteenable.key));
   }
 
   void missing_value_stops_the_sequence_with_one_line() {

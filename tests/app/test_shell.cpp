@@ -21,6 +21,7 @@
 #include "app/handlers/connection.h"
 #include "app/main_window.h"
 #include "app/program_constants.h"
+#include "app/settings_table.h"
 #include "console_capture.h"
 #include "error_output_capture.h"
 #include "program_driver.h"
@@ -222,7 +223,7 @@ class TestShell : public QObject {
   }
 
   void stored_port_outside_the_scan_is_still_the_value() {
-    raw_store()->setValue("-comport-", "/tmp/no-such-port-in-the-scan");
+    raw_store()->setValue(setting::kComport.key, "/tmp/no-such-port-in-the-scan");
     Program program;
     program.startUp();
     QCOMPARE(element_values(program.mainwindow()).value(key::kPortBox).toString(),
@@ -239,7 +240,7 @@ class TestShell : public QObject {
 
   void exit_paths_store_the_boxes() {
     QFETCH(QString, path);
-    raw_store()->setValue("-comport-", "/dev/ttyS-test");
+    raw_store()->setValue(setting::kComport.key, "/dev/ttyS-test");
     {
       Program program;
       program.startUp();
@@ -282,7 +283,7 @@ class TestShell : public QObject {
     element<QSpinBox>(program.mainwindow(), key::kAddressBox)->setValue(77);
     one_pass(program);
     QVERIFY(program.finished());
-    QCOMPARE(raw_store()->value("-mbaddress-").toInt(), 77);
+    QCOMPARE(raw_store()->value(setting::kMbaddress.key).toInt(), 77);
   }
 
   void exit_entry_test_comes_before_dispatch() {

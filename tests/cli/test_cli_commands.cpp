@@ -133,6 +133,8 @@ class TestCliCommands : public QObject {
   void scan_keeps_the_meters_found_when_the_line_goes();
   void interrupted_scan_prints_what_it_found_data();
   void interrupted_scan_prints_what_it_found();
+  void interrupted_restore_lists_what_it_did_not_write_data();
+  void interrupted_restore_lists_what_it_did_not_write();
   void usage_errors_are_one_line_and_a_hint_data();
   void usage_errors_are_one_line_and_a_hint();
   void help_and_version();
@@ -900,6 +902,60 @@ void TestCliCommands::interrupted_scan_prints_what_it_found() {
     QCOMPARE(document["complete"], QJsonValue(false));
   } else {
     QCOMPARE(out, "1 19200 Virdal-K 01.06.02 1234\n");
+  }
+}
+
+void TestCliCommands::interrupted_restore_lists_what_it_did_not_write_data() {
+  QTest::addColumn<bool>("json");
+  QTest::addColumn<int>("signal");
+  QTest::newRow("text, Ctrl-C") << false << SIGINT;
+  QTest::newRow("json, SIGTERM") << true << SIGTERM;
+}
+
+// Stopped while the meter takes its time over kq's write enable: kq's write
+// is finished and read back, kf and dn are left and named.
+void TestCliCommands::interrupted_restore_lists_what_it_did_not_write() {
+  QFETCH(bool, json);
+  QFETCH(int, signal);
+  SimMeterProcess meter({"--set", "28=5700", "--set", "31=10000", "--set", "3=11", "--set", "26=1",
+                         "--late", "3000@63"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString file = directory.filePath("before.json");
+  QVERIFY(write_file(file, R"({"format": "flowtool-snapshot", "version": 1, "tool": "test",
+      "time": "2026-12-16T09:30:00Z",
+      "meter": {"slave": 1, "software": "Virdal-K", "version": "01.06.02",
+                "versionNumber": 10602, "serialNumber": 1234},
+      "parameters": {"kq": {"raw": 10000, "text": "1"}, "kf": {"raw": 20000, "text": "2"},
+                     "dn": {"raw": 14, "text": "100"},
+                     "field-type": {"raw": 1, "text": "Type2 2.500 Hz"}}})"));
+  const QStringList restore = {"--timeout", "5", "restore", file};
+  LiveCli cli(on(meter, json ? QStringList{"--json"} + restore : restore));
+  QTRY_VERIFY_WITH_TIMEOUT(meter.requests().contains(kEnable), 20000);
+  ::kill(static_cast<pid_t>(cli.process.processId()), signal);
+  QVERIFY(cli.process.waitForFinished(20000));
+  QCOMPARE(cli.process.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(cli.process.exitCode(), 130);
+  const QString out = QString::fromUtf8(cli.process.readAllStandardOutput());
+  const QString err = QString::fromUtf8(cli.process.readAllStandardError());
+  QCOMPARE(writes_in(meter.requests()),
+           (QStringList{kEnable, "slave=1 function=6 address=28 value=10000"}));
+  QVERIFY2(err.contains("restore: interrupted; not written: kf 1 -> 2, dn 50 -> 100\n"),
+           qPrintable(err));
+  if (json) {
+    const QJsonObject document = json_of(out);
+    const QJsonArray written = document["written"].toArray();
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written[0].toObject()["name"].toString(), "kq");
+    QCOMPARE(written[0].toObject()["matches"], QJsonValue(true));
+    const QJsonArray left = document["notWritten"].toArray();
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left[0].toObject()["name"].toString(), "kf");
+    QCOMPARE(left[0].toObject()["meter"].toObject()["raw"].toInt(), 10000);
+    QCOMPARE(left[0].toObject()["snapshot"].toObject()["raw"].toInt(), 20000);
+    QCOMPARE(left[1].toObject()["name"].toString(), "dn");
+  } else {
+    QCOMPARE(out, "kq 0.57 -> 1\n");
   }
 }
 

@@ -29,6 +29,7 @@
 #include "app/handlers/log_view_handlers.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/settings_table.h"
 #include "program_driver.h"
 #include "settings_fixture.h"
 #include "sim_meter_process.h"
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
   press(program, key::kConnectButton);
   shots.saveFindMeter(program, meter.portPath(), "find_meter");
   delete program.logwindow();
-  store_settings({{"-language-", "en"}});
+  store_settings({{setting::kLanguage.key, "en"}});
   Program english;
   english.startUp();
   english.state().settings.mbtimeout = 1;

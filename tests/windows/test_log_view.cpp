@@ -15,6 +15,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/main_window.h"
+#include "app/settings_table.h"
 #include "link/console.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
@@ -24,7 +25,7 @@ namespace key = element_key;
 
 namespace {
 
-const QVariantMap kLogViewOn = {{"-logviewmode-", true}};
+const QVariantMap kLogViewOn = {{setting::kLogviewmode.key, true}};
 
 QStringList shown_lines(QWidget* logwindow) {
   show_pending_output();
@@ -246,8 +247,8 @@ void TestLogView::closing_forgets_the_window_and_the_program_goes_on() {
   QVERIFY(!program->finished());
   QVERIFY(program->mainwindow()->isVisible());
   // Nothing was saved: only the switch is in the store.
-  QVERIFY(!stored_value("-comport-").isValid());
-  QVERIFY(!stored_value("-mbtimeout-").isValid());
+  QVERIFY(!stored_value(setting::kComport.key).isValid());
+  QVERIFY(!stored_value(setting::kMbtimeout.key).isValid());
 
   // Lines written meanwhile do not show in the next window, which stands
   // beside the main window where it is now.

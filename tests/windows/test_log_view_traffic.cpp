@@ -7,6 +7,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/settings_table.h"
 #include "console_capture.h"
 #include "link/modbus_logger.h"
 #include "program_driver.h"
@@ -31,8 +32,9 @@ void TestLogViewTraffic::connect_and_read_show_in_the_order_written() {
   // Stands for the terminal; it is in place before the log view takes over
   // standard output, as a terminal is.
   ConsoleCapture terminal;
-  auto program =
-      start_program({{"-comport-", meter.portPath()}, {"-logviewmode-", true}, {"-mbtimeout-", 2}});
+  auto program = start_program({{setting::kComport.key, meter.portPath()},
+                                {setting::kLogviewmode.key, true},
+                                {setting::kMbtimeout.key, 2}});
   QVERIFY(program->logwindow());
 
   press(*program, key::kConnectButton);

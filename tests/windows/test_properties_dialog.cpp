@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/element_keys.h"
+#include "app/settings_table.h"
 #include "console_capture.h"
 #include "dialog_answers.h"
 #include "language_dicts.h"
@@ -29,7 +30,7 @@ class TestPropertiesDialog : public QObject {
 };
 
 void TestPropertiesDialog::shows_the_switch_as_it_is_now() {
-  auto program = start_program({{"-logviewmode-", true}});
+  auto program = start_program({{setting::kLogviewmode.key, true}});
   program->state().settings.logviewmode = false;  // changed earlier in this run
   QString title;
   bool ticked = true;
@@ -86,7 +87,8 @@ void TestPropertiesDialog::answer() {
            confirmed ? std::optional<bool>(tick) : std::nullopt);
 
   // The program applies it.
-  auto program = start_program(startOn ? QVariantMap{{"-logviewmode-", true}} : QVariantMap{});
+  auto program =
+      start_program(startOn ? QVariantMap{{setting::kLogviewmode.key, true}} : QVariantMap{});
   answer_next_modal(operatorAnswers);
   choose_menu_entry(*program, key::kPropertiesEntry);
   QVERIFY(!next_modal_answer_pending());
@@ -94,12 +96,12 @@ void TestPropertiesDialog::answer() {
   const bool expected = confirmed ? tick : startOn;
   QCOMPARE(program->state().settings.logviewmode, expected);
   if (confirmed)
-    QCOMPARE(stored_value("-logviewmode-"), QVariant(tick));
+    QCOMPARE(stored_value(setting::kLogviewmode.key), QVariant(tick));
   else
-    QCOMPARE(stored_value("-logviewmode-").isValid(), startOn);
+    QCOMPARE(stored_value(setting::kLogviewmode.key).isValid(), startOn);
   // Nothing else is written.
-  QVERIFY(!stored_value("-comport-").isValid());
-  QVERIFY(!stored_value("-mbtimeout-").isValid());
+  QVERIFY(!stored_value(setting::kComport.key).isValid());
+  QVERIFY(!stored_value(setting::kMbtimeout.key).isValid());
 }
 
 void TestPropertiesDialog::store_that_cannot_be_written_says_so_once() {

@@ -11,6 +11,7 @@
 
 #include "app/element_keys.h"
 #include "app/main_window.h"
+#include "app/settings_table.h"
 #include "dialog_answers.h"
 #include "modal_answer.h"
 #include "window_fixture.h"
@@ -22,14 +23,14 @@ namespace {
 
 // A store with a framing other than the one Ok resets to.
 const QVariantMap kStored = {
-    {"-comport-", "/dev/ttyFLOW7"},
-    {"-baudRate-", "9600"},
-    {"-mbaddress-", 17},
-    {"-mbtimeout-", 3},
-    {"-serstopbits-", 2},
-    {"-serbytesize-", 7},
-    {"-serparity-", "E"},
-    {"-serxonxoff-", 1},
+    {setting::kComport.key, "/dev/ttyFLOW7"},
+    {setting::kBaudRate.key, "9600"},
+    {setting::kMbaddress.key, 17},
+    {setting::kMbtimeout.key, 3},
+    {setting::kSerstopbits.key, 2},
+    {setting::kSerbytesize.key, 7},
+    {setting::kSerparity.key, "E"},
+    {setting::kSerxonxoff.key, 1},
 };
 
 struct Framing {

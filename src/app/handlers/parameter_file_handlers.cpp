@@ -9,8 +9,8 @@
 #include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
 #include "app/main_window.h"
-#include "device/checked_write.h"
 #include "device/snapshot_file.h"
+#include "device/snapshot_workflow.h"
 #include "device/time_stamp.h"
 #include "version.h"
 #include "windows/file_dialog.h"
@@ -69,46 +69,68 @@ std::optional<Snapshot> open_snapshot(Program& program, const char* titleKey) {
   return loaded.value();
 }
 
-struct LiveValues {
-  std::uint16_t serial;
-  ParameterValues values;
-};
-
-// The meter's serial number and its four parameters, read now.
-std::optional<LiveValues> read_live(Program& program, Meter& meter) {
-  const auto serial = meter.readSerialNumber();
-  if (!serial) {
-    request_failed(program, meter, "reading the serial number", serial.failure());
-    return std::nullopt;
+// The meter checked against the snapshot: its serial number and its four
+// parameters, read now. False (with the failure shown) when a read failed.
+bool check_and_read(Program& program, const Meter& meter, SnapshotWorkflow& work) {
+  if (const auto checked = work.checkMeter(); !checked) {
+    request_failed(program, meter, "reading the serial number", checked.failure());
+    return false;
   }
   Parameter which = Parameter::Kq;
-  const auto values = read_parameter_values(meter, &which);
-  if (!values) {
-    request_failed(program, meter, "reading " + name_of(which), values.failure());
-    return std::nullopt;
+  if (const auto read = work.readParameters(&which); !read) {
+    request_failed(program, meter, "reading " + name_of(which), read.failure());
+    return false;
   }
   request_succeeded(program);
-  return LiveValues{serial.value(), values.value()};
+  return true;
 }
 
-QString mismatch_text(const Snapshot& snapshot, std::uint16_t serial) {
-  return l_text("parameters other meter").arg(snapshot.meter.serialNumber).arg(serial);
+QString mismatch_text(const SnapshotWorkflow& work) {
+  return l_text("parameters other meter")
+      .arg(work.snapshot().meter.serialNumber)
+      .arg(work.serialNumber());
 }
 
 // Another meter's file goes on only when the operator says so; the default
 // answer stops. `questionKey` asks, `refusedKey` says what was not done.
-bool other_meter_confirmed(Program& program, const Snapshot& snapshot, std::uint16_t serial,
-                           const char* questionKey, const char* refusedKey) {
+bool other_meter_confirmed(Program& program, SnapshotWorkflow& work, const char* questionKey,
+                           const char* refusedKey) {
+  const QString mismatch = mismatch_text(work);
   QMessageBox question(program.mainwindow());
   question.setObjectName(window_name::kOtherMeterQuestion);
   question.setIcon(QMessageBox::Warning);
   question.setWindowTitle(l_text("parameters other meter title"));
-  question.setText(mismatch_text(snapshot, serial) + "\n" + l_text(questionKey));
+  question.setText(mismatch + "\n" + l_text(questionKey));
   question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
   question.setDefaultButton(QMessageBox::No);
-  if (run_modal(question) == QMessageBox::Yes) return true;
-  failed(program, l_text(refusedKey), mismatch_text(snapshot, serial) + "; " + l_text(refusedKey));
+  if (run_modal(question) == QMessageBox::Yes) {
+    work.agreeToOtherMeter();
+    return true;
+  }
+  failed(program, l_text(refusedKey), mismatch + "; " + l_text(refusedKey));
   return false;
+}
+
+// One write of a restore as the console and the result table show it; the
+// first that failed, or whose read-back differs, is kept in `firstFailure`.
+ParameterTableRow restore_row(const ParameterWrite& write, std::optional<QString>* firstFailure) {
+  const QString name = name_of(write.parameter);
+  QString result;
+  if (write.failure) {
+    result = QString::fromStdString(write.failure->text);
+    console_error("restore: " + name.toStdString() + ": " + write.failure->text);
+  } else if (!write.matches()) {
+    result = l_text("parameters read back differs");
+    console_error("restore: " + name.toStdString() + ": wrote " + std::to_string(write.written) +
+                  ", the meter holds " + std::to_string(*write.readBack));
+  } else {
+    result = l_text("parameters read back ok");
+  }
+  const bool bad = write.failure || !write.matches();
+  if (bad && !*firstFailure) *firstFailure = name + ": " + result;
+  return {{name, shown(write.parameter, write.before), shown(write.parameter, write.written),
+           write.readBack ? shown(write.parameter, *write.readBack) : QString("-"), result},
+          bad};
 }
 
 }  // namespace
@@ -147,11 +169,11 @@ void on_compare_parameters(Program& program, const Event& event) {
   if (!meter) return;
   const auto snapshot = open_snapshot(program, "parameters compare title");
   if (!snapshot) return;
-  const auto live = read_live(program, *meter);
-  if (!live) return;
+  SnapshotWorkflow work(*meter, *snapshot);
+  if (!check_and_read(program, *meter, work)) return;
   std::vector<ParameterTableRow> rows;
   int differing = 0;
-  for (const ParameterComparison& c : compare_with_meter(*snapshot, live->values)) {
+  for (const ParameterComparison& c : work.comparison()) {
     differing += c.differs();
     rows.push_back(
         {{name_of(c.parameter), shown(c.parameter, c.snapshot), shown(c.parameter, c.meter),
@@ -161,12 +183,11 @@ void on_compare_parameters(Program& program, const Event& event) {
   QString intro = l_text("parameters compare intro").arg(differing);
   // Another meter's differences would pass for this meter's: compared only
   // when the operator says so.
-  if (serial_number_mismatch(*snapshot, live->serial)) {
-    if (!other_meter_confirmed(program, *snapshot, live->serial,
-                               "parameters other meter compare question",
+  if (work.otherMeter()) {
+    if (!other_meter_confirmed(program, work, "parameters other meter compare question",
                                "parameters other meter not compared"))
       return;
-    intro += "\n" + mismatch_text(*snapshot, live->serial);
+    intro += "\n" + mismatch_text(work);
   }
   show_parameter_table(program.mainwindow(), window_name::kParameterCompare,
                        l_text("parameters compare title"), intro,
@@ -182,21 +203,20 @@ void on_restore_parameters(Program& program, const Event& event) {
   if (!meter) return;
   const auto snapshot = open_snapshot(program, "parameters restore title");
   if (!snapshot) return;
-  const auto live = read_live(program, *meter);
-  if (!live) return;
+  SnapshotWorkflow work(*meter, *snapshot);
+  if (!check_and_read(program, *meter, work)) return;
   QWidget* window = program.mainwindow();
-  const std::vector<ParameterComparison> plan = restore_plan(*snapshot, live->values);
+  const std::vector<ParameterComparison> plan = work.plan();
   if (plan.empty())
     return set_element_text(window, key::kStatusBar, l_text("parameters restore nothing"));
 
-  const bool otherMeter = serial_number_mismatch(*snapshot, live->serial).has_value();
   std::vector<ParameterTableRow> planRows;
   for (const ParameterComparison& step : plan)
     planRows.push_back({{name_of(step.parameter), shown(step.parameter, step.meter),
                          shown(step.parameter, step.snapshot)},
                         false});
   QString intro = l_text("parameters restore intro");
-  if (otherMeter) intro += "\n" + mismatch_text(*snapshot, live->serial);
+  if (work.otherMeter()) intro += "\n" + mismatch_text(work);
   if (show_parameter_table(window, window_name::kRestorePlan, l_text("parameters restore title"),
                            intro,
                            {l_text("parameters column name"), l_text("parameters column meter"),
@@ -204,40 +224,21 @@ void on_restore_parameters(Program& program, const Event& event) {
                            planRows, true) != QDialog::Accepted)
     return set_element_text(window, key::kStatusBar, l_text("parameters restore cancelled"));
   // Asked a second time: the plan's Ok is not enough for another meter.
-  if (otherMeter &&
-      !other_meter_confirmed(program, *snapshot, live->serial, "parameters other meter question",
-                             "parameters other meter refused"))
+  if (work.otherMeter() && !other_meter_confirmed(program, work, "parameters other meter question",
+                                                  "parameters other meter refused"))
     return;
 
+  // A write that failed on the line ends the restore, as the command line's
+  // does: the workflow writes no more after it.
   std::vector<ParameterTableRow> resultRows;
   std::optional<QString> firstFailure;
-  for (const ParameterComparison& step : plan) {
-    const ParameterWrite write =
-        write_and_read_back(*meter, step.parameter, step.meter, step.snapshot);
-    QString result;
-    if (write.failure) {
-      result = QString::fromStdString(write.failure->text);
-      console_error("restore: " + name_of(step.parameter).toStdString() + ": " +
-                    write.failure->text);
-    } else if (!write.matches()) {
-      result = l_text("parameters read back differs");
-      console_error("restore: " + name_of(step.parameter).toStdString() + ": wrote " +
-                    std::to_string(write.written) + ", the meter holds " +
-                    std::to_string(*write.readBack));
-    } else {
-      result = l_text("parameters read back ok");
-    }
-    const bool bad = write.failure || !write.matches();
-    if (bad && !firstFailure) firstFailure = name_of(step.parameter) + ": " + result;
-    resultRows.push_back(
-        {{name_of(step.parameter), shown(step.parameter, write.before),
-          shown(step.parameter, write.written),
-          write.readBack ? shown(step.parameter, *write.readBack) : QString("-"), result},
-         bad});
-    // A write that failed on the line ends the restore, as the command
-    // line's does: the rest would fail the same way.
-    if (write.failure) break;
-  }
+  RestoreHooks hooks;
+  hooks.written = [&](const ParameterWrite& write) {
+    resultRows.push_back(restore_row(write, &firstFailure));
+  };
+  if (const auto restored = work.restore(hooks); !restored)
+    return failed(program, l_text("parameters restore failed"),
+                  QString::fromStdString(restored.failure().text));
   show_parameter_table(
       window, window_name::kRestoreResult, l_text("parameters restore title"),
       firstFailure ? l_text("parameters restore failed") : l_text("parameters restored"),

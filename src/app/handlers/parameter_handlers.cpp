@@ -121,7 +121,7 @@ void on_write_dn(Program& program, const Event& event) {
   const std::string typed = event.value(key::kDnBox).toString().toStdString();
   const auto index = dn_index(typed);
   if (!index) {
-    console_error("DN '" + typed + "' нет в таблице");
+    console_error("DN " + quoted(typed) + " нет в таблице");
     return show_failure(program, dn_not_in_table(qtext(typed)));
   }
   const auto written = meter->writeParameter(Parameter::Dn, static_cast<std::uint16_t>(*index));
