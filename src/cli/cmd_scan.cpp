@@ -5,6 +5,9 @@
 // The meters found are printed whatever happens later; the exit status is 0
 // when any was found. A scan that ended early (Ctrl-C, SIGTERM, a port that
 // went away) says so: on standard error, and as "complete": false in JSON.
+// A meter that answered after its probe timed out is printed with its own
+// address; standard error says how late it was and that a longer
+// --probe-timeout helps, JSON gives its "lateAfterMs".
 
 #include <cstdio>
 #include <vector>

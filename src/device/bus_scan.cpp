@@ -116,6 +116,11 @@ ProbeOutcome BusScan::next() {
   // Before the rate changes and before the next request's flush: either
   // would throw away a late answer already on the line.
   takeArrivedAnswers(outcome);
+  // A late meter was the first one asked for.
+  if (done()) {
+    finishIfDone(&outcome);
+    return outcome;
+  }
   if (auto prepared = prepare(outcome.probe.baud); !prepared) {
     lineFailure_ = prepared.failure();
     outcome.failure = prepared.failure();
@@ -191,9 +196,11 @@ Result<std::uint16_t> BusScan::request(Meter& meter, Read read, ProbeOutcome& ou
       return answer;
     // What came in place of this request's answer was an earlier probe's
     // late answer. This request's own answer may still be on its way: the
-    // line is left to fall quiet, and the request is made again.
+    // line is left to fall quiet, and the request is made again, unless the
+    // late answer was the first meter asked for.
     const microseconds wait = probeWait(outcome.probe.baud);
     port_->quiet().expect(wait, wait * kQuietCapInWaits);
+    if (done() && read == Read::Version) return modbus_failure(ETIMEDOUT);
   }
 }
 

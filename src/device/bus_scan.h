@@ -92,7 +92,8 @@ struct LateAnswer {
   std::optional<Failure> failure;
 };
 
-// What one probe gave.
+// What one probe gave. When a late answer ends a scan that stops at the first
+// meter, the probe is not made and only `late` holds anything.
 struct ProbeOutcome {
   ScanProbe probe;
   // The meter that answered; none for a silent address.

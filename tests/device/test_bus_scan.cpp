@@ -146,26 +146,34 @@ void TestBusScan::late_answers_go_to_their_own_address_data() {
   QTest::addColumn<QList<int>>("bauds");
   QTest::addColumn<QStringList>("late");   // "slave baud" and what the answer was
   QTest::addColumn<QStringList>("found");  // "slave baud", "late" when it was
+  QTest::addColumn<bool>("first");
 
   const QList<int> oneRate{19200};
   QTest::newRow("a slow meter, and a meter at the next address")
       << QStringList{"--slave", "3,4", "--late", "80@3:51"} << QList<int>{2, 3, 4, 5} << oneRate
-      << QStringList{"3 19200 meter"} << QStringList{"3 19200 late", "4 19200"};
+      << QStringList{"3 19200 meter"} << QStringList{"3 19200 late", "4 19200"} << false;
   QTest::newRow("a slow exception")
       << QStringList{"--slave", "3,4", "--late", "80@3:51", "--exception", "4@3:51"}
       << QList<int>{2, 3, 4, 5} << oneRate << QStringList{"3 19200 exception 4"}
-      << QStringList{"4 19200"};
+      << QStringList{"4 19200"} << false;
   QTest::newRow("a slow answer with a bad CRC")
       << QStringList{"--slave", "3,4", "--late", "80@3:51", "--bad-crc@3:51"}
-      << QList<int>{2, 3, 4, 5} << oneRate << QStringList{"3 19200 crc"} << QStringList{"4 19200"};
+      << QList<int>{2, 3, 4, 5} << oneRate << QStringList{"3 19200 crc"} << QStringList{"4 19200"}
+      << false;
   QTest::newRow("a slow meter at the last address")
       << QStringList{"--slave", "3", "--late", "80@51"} << QList<int>{2, 3} << oneRate
-      << QStringList{"3 19200 meter"} << QStringList{"3 19200 late"};
+      << QStringList{"3 19200 meter"} << QStringList{"3 19200 late"} << false;
   // On the pseudo-terminal the answer arrives whole at the next rate, as the
   // bytes still in a USB adapter would.
   QTest::newRow("a slow meter whose answer comes after the rate changed")
       << QStringList{"--slave", "3", "--baud", "19200", "--late", "80@51"} << QList<int>{3}
-      << QList<int>{19200, 9600} << QStringList{"3 19200 meter"} << QStringList{"3 19200 late"};
+      << QList<int>{19200, 9600} << QStringList{"3 19200 meter"} << QStringList{"3 19200 late"}
+      << false;
+  // The slow meter is the first meter found: the probe it displaced is not
+  // made again.
+  QTest::newRow("a slow meter is the first one")
+      << QStringList{"--slave", "3,4", "--late", "80@3:51"} << QList<int>{2, 3, 4, 5} << oneRate
+      << QStringList{"3 19200 meter"} << QStringList{"3 19200 late"} << true;
 }
 
 void TestBusScan::late_answers_go_to_their_own_address() {
@@ -174,11 +182,12 @@ void TestBusScan::late_answers_go_to_their_own_address() {
   QFETCH(QList<int>, bauds);
   QFETCH(QStringList, late);
   QFETCH(QStringList, found);
+  QFETCH(bool, first);
   SimMeterProcess meter(meterArguments);
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   OpenLine line;
   QVERIFY(line.open(meter.portPath(), bauds.front()));
-  ScanPlan plan = plan_of({slaves.begin(), slaves.end()}, {bauds.begin(), bauds.end()});
+  ScanPlan plan = plan_of({slaves.begin(), slaves.end()}, {bauds.begin(), bauds.end()}, first);
   plan.probeTimeout = std::chrono::milliseconds(50);
   BusScan scan(line.port, *line.master, plan);
 
