@@ -18,23 +18,25 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <cstdio>
+#include <iterator>
 
 #include "sim_meter_process.h"
 
 namespace {
 
 constexpr int kBitsPerByte = 10;  // 8N1
-// A poll sample: four two-register reads, each an 8-byte request and a
-// 9-byte answer.
-constexpr int kSampleBytes = 4 * (8 + 9);
+// A poll sample: five two-register reads (the flow, the velocity, and the
+// volume's integer part, fraction and integer part again), each an 8-byte
+// request and a 9-byte answer.
+constexpr int kSampleAddresses[] = {4112, 4114, 4120, 4122, 4120};
 constexpr int kPairBytes = 8 + 9;
+constexpr int kSampleBytes = static_cast<int>(std::size(kSampleAddresses)) * kPairBytes;
 // A scan probe: a one-register read, 8 bytes out, 7 back.
 constexpr int kProbeBytes = 8 + 7;
-constexpr int kSampleAddresses[] = {4112, 4114, 4120, 4122};
 
 double line_ms(int bytes, int baud) { return 1000.0 * bytes * kBitsPerByte / baud; }
 
-// The limit: libmodbus alone, four reads a sample, nothing else.
+// The limit: libmodbus alone, the sample's reads, nothing else.
 double plain_loop_ms_per_sample(const QString& port, int baud, int samples) {
   modbus_t* ctx = modbus_new_rtu(port.toUtf8().constData(), baud, 'N', 8, 1);
   if (!ctx || modbus_connect(ctx) != 0) {

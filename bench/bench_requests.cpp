@@ -1,9 +1,11 @@
-// Measures what the operator waits for: Read All (eight requests) against the
-// simulated meter with real line timing, the program's memory over many
-// reads, a silent meter (Exit pressed during Read All included) and a meter
-// that hangs up. Prints one result line per measure; bench/RESULTS.md keeps
-// them. `bench_requests [read_all] [memory]
-// [log_view] [silent_meter] [vanished_port]` runs only the named measures.
+// Measures what the operator waits for: Read All against the simulated meter
+// with real line timing, the volume read's requests on the line (against a
+// total that stands still and one that rolls over every 40 ms), the
+// program's memory over many reads, a silent meter (Exit pressed during Read
+// All included) and a meter that hangs up. Prints one result line per
+// measure; bench/RESULTS.md keeps them. `bench_requests [read_all]
+// [volume_read] [memory] [log_view] [silent_meter] [vanished_port]` runs only
+// the named measures.
 #include <sys/resource.h>
 
 #include <fcntl.h>
@@ -48,10 +50,15 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Bytes on the line for Read All: four two-register reads (8-byte request,
-// 9-byte answer) and four one-register reads (8 and 7 bytes).
-constexpr int kReadAllBytes = 4 * (8 + 9) + 4 * (8 + 7);
-constexpr int kReadAllRequests = 8;
+// A two-register read: an 8-byte request and a 9-byte answer.
+constexpr int kPairBytes = 8 + 9;
+// The volume read: its integer part, its fraction and its integer part again
+// (when the integer part did not move meanwhile).
+constexpr int kVolumeRequests = 3;
+// Bytes on the line for Read All: the flow, the velocity and the volume's
+// three two-register reads, and four one-register reads (8 and 7 bytes).
+constexpr int kReadAllBytes = (2 + kVolumeRequests) * kPairBytes + 4 * (8 + 7);
+constexpr int kReadAllRequests = 2 + kVolumeRequests + 4;
 
 bool connect_to(Program& program, const SimMeterProcess& meter) {
   choose_port(program, meter.portPath());
@@ -90,6 +97,41 @@ void bench_read_all(int baud, int rounds) {
                "overhead_ms=%.1f\n",
                baud, rounds, median(ms), *std::min_element(ms.begin(), ms.end()),
                *std::max_element(ms.begin(), ms.end()), lineMs, median(ms) - lineMs);
+}
+
+// The window's volume read, `reads` presses against a meter with line timing
+// at `baud`, whose total counts up `volumePerSecond` units a second (0: it
+// follows the slow default flow and rolls over once in minutes). Reports the
+// requests the meter heard for each read, how many reads failed, and the time
+// of a read beside the line time of its usual requests.
+void bench_volume_read(int baud, int reads, double volumePerSecond) {
+  QStringList arguments = {"--baud", QString::number(baud)};
+  if (volumePerSecond > 0) arguments << "--volume-rate" << QString::number(volumePerSecond);
+  SimMeterProcess meter(arguments);
+  Program program;
+  program.startUp();
+  if (!connect_at(program, meter, baud)) {
+    std::fprintf(stderr, "could not connect to the simulated meter\n");
+    return;
+  }
+  meter.clearRequests();
+  std::vector<double> ms;
+  int failed = 0;
+  for (int i = 0; i < reads; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    press(program, key::kReadVolumeButton);
+    ms.push_back(timer.nsecsElapsed() / 1e6);
+    if (!program.state().readings.value(key::kVolumeField).failure.isEmpty()) ++failed;
+  }
+  const auto heard = static_cast<double>(meter.requests().size());
+  const double lineMs = kVolumeRequests * kPairBytes * 10.0 * 1000.0 / baud;
+  std::fprintf(stderr,
+               "volume_read baud=%d volume_per_s=%g reads=%d requests=%.0f requests_a_read=%.2f "
+               "failed=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f line_ms_of_%d_requests=%.1f\n",
+               baud, volumePerSecond, reads, heard, heard / reads, failed, median(ms),
+               *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+               kVolumeRequests, lineMs);
 }
 
 double cpu_ms() {
@@ -273,6 +315,11 @@ int main(int argc, char** argv) {
   if (wanted("read_all")) {
     bench_read_all(19200, 20);
     bench_read_all(115200, 20);
+  }
+  if (wanted("volume_read")) {
+    bench_volume_read(19200, 100, 0);
+    bench_volume_read(19200, 300, 25);
+    bench_volume_read(115200, 300, 25);
   }
   if (wanted("memory")) bench_memory(2000);
   if (wanted("log_view")) bench_log_view(2000, 20000);

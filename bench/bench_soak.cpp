@@ -44,6 +44,7 @@
 #include "app/elements.h"
 #include "app/settings_store.h"
 #include "device/encodings.h"
+#include "device/meter.h"
 #include "device/register_map.h"
 #include "program_driver.h"
 #include "resident_size.h"
@@ -156,16 +157,53 @@ const std::vector<const char*> kCheckedFields = {
     key::kFlowField, key::kVelocityField, key::kVolumeField,  key::kDnBox,
     key::kKqField,   key::kKfField,       key::kFieldTypeBox, key::kFieldTypeFrequency};
 
+// The volume read of a pass, its answers from `first` on: the integer part,
+// then the fraction and the integer part again, until the integer part stood
+// still (at most kVolumeRounds times); a request that failed ends it. The
+// registers it asks for, given the answers, and the volume it shows, if any.
+struct VolumeRead {
+  std::vector<int> requests;
+  std::optional<double> shown;
+};
+
+VolumeRead volume_read(const std::vector<Answer>& answers, std::size_t first) {
+  VolumeRead read;
+  const auto take = [&](int address) -> const Answer* {
+    const std::size_t at = first + read.requests.size();
+    read.requests.push_back(address);
+    if (at >= answers.size() || answers[at].address != address || !answers[at].clean)
+      return nullptr;
+    return &answers[at];
+  };
+  const Answer* integer = take(reg::kVolumeInteger);
+  if (!integer) return read;
+  for (int round = 0; round < kVolumeRounds; ++round) {
+    const Answer* fraction = take(reg::kVolumeFraction);
+    if (!fraction) return read;
+    const Answer* again = take(reg::kVolumeInteger);
+    if (!again) return read;
+    if (again->values == integer->values) {
+      read.shown = volume_from_registers(integer->values[0], integer->values[1],
+                                         fraction->values[0], fraction->values[1]);
+      return read;
+    }
+    integer = again;
+  }
+  return read;
+}
+
+// Read All's first two reads (flow, velocity) make one request each; the
+// volume read follows.
+constexpr std::size_t kVolumeReadFirst = 2;
+
 // The texts that this pass's clean answers put into fields, as the handlers
 // format them.
 std::map<QString, QString> shown_by(const std::vector<Answer>& answers) {
   std::map<QString, QString> shown;
-  std::optional<std::vector<std::uint16_t>> volumeInteger;
+  if (const auto volume = volume_read(answers, kVolumeReadFirst).shown)
+    shown[key::kVolumeField] = text(fixed_point(*volume, 2));
   for (const Answer& a : answers) {
-    if (!a.clean) {
-      if (a.address == reg::kVolumeInteger) volumeInteger.reset();
-      continue;
-    }
+    if (!a.clean) continue;
     const auto& v = a.values;
     switch (a.address) {
       case reg::kFlowRate:
@@ -173,15 +211,6 @@ std::map<QString, QString> shown_by(const std::vector<Answer>& answers) {
         break;
       case reg::kFlowVelocity:
         shown[key::kVelocityField] = text(fixed_point(registers_to_float(v[0], v[1]), 4));
-        break;
-      case reg::kVolumeInteger:
-        volumeInteger = v;
-        break;
-      case reg::kVolumeFraction:
-        // The volume shows only when both of its reads in this pass came back.
-        if (volumeInteger)
-          shown[key::kVolumeField] = text(fixed_point(
-              volume_from_registers((*volumeInteger)[0], (*volumeInteger)[1], v[0], v[1]), 2));
         break;
       case reg::kDn:
         if (const auto dn = dn_text(v[0])) shown[key::kDnBox] = text(*dn);
@@ -205,12 +234,11 @@ std::map<QString, QString> shown_by(const std::vector<Answer>& answers) {
   return shown;
 }
 
-// The registers Read All asks for, in order; the volume's fraction only
-// after its integer part came back.
+// The registers Read All asks for, in order, the volume read's as its
+// answers make it ask.
 bool expected_requests(const std::vector<Answer>& answers) {
-  std::vector<int> wanted = {reg::kFlowRate, reg::kFlowVelocity, reg::kVolumeInteger};
-  for (const Answer& a : answers)
-    if (a.address == reg::kVolumeInteger && a.clean) wanted.push_back(reg::kVolumeFraction);
+  std::vector<int> wanted = {reg::kFlowRate, reg::kFlowVelocity};
+  for (int address : volume_read(answers, kVolumeReadFirst).requests) wanted.push_back(address);
   for (int address : {reg::kDn, reg::kCoeffKq, reg::kCoeffKf, reg::kFieldType})
     wanted.push_back(address);
   if (wanted.size() != answers.size()) return false;

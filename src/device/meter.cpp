@@ -1,5 +1,7 @@
 #include "device/meter.h"
 
+#include <utility>
+
 #include "device/encodings.h"
 #include "device/register_map.h"
 
@@ -37,13 +39,29 @@ Result<float> Meter::readFlow() { return readFloat(reg::kFlowRate); }
 
 Result<float> Meter::readVelocity() { return readFloat(reg::kFlowVelocity); }
 
+// The volume is an integer part and a fraction in two register pairs, and
+// the register map allows only one pair a request, so the two are taken at
+// two moments. A total that rolls over to the next whole unit between them
+// would join the old integer part to the new fraction (or the other way
+// round) and step back or jump by almost a whole unit. So the integer part is
+// read before and after the fraction, as a sequence lock reads its counter:
+// when it did not move, the fraction was taken while the integer part held
+// that value and the two belong together. When it moved, the newer integer
+// part is the "before" of another fraction.
 Result<double> Meter::readVolume() {
-  const auto integer = requests_.read(reg::kVolumeInteger, 2);
+  auto integer = requests_.read(reg::kVolumeInteger, 2);
   if (!integer) return integer.failure();
-  const auto fraction = requests_.read(reg::kVolumeFraction, 2);
-  if (!fraction) return fraction.failure();
-  return volume_from_registers(integer.value()[0], integer.value()[1], fraction.value()[0],
-                               fraction.value()[1]);
+  for (int round = 0; round < kVolumeRounds; ++round) {
+    const auto fraction = requests_.read(reg::kVolumeFraction, 2);
+    if (!fraction) return fraction.failure();
+    auto again = requests_.read(reg::kVolumeInteger, 2);
+    if (!again) return again.failure();
+    if (again.value() == integer.value())
+      return volume_from_registers(integer.value()[0], integer.value()[1], fraction.value()[0],
+                                   fraction.value()[1]);
+    integer = std::move(again);
+  }
+  return Failure{"the volume kept moving while it was read"};
 }
 
 Result<Measurements> Meter::readMeasurements() {

@@ -15,6 +15,10 @@
 
 class ModbusMaster;
 
+// How often the volume read tries to find its integer part standing still
+// around the fraction before it gives up.
+constexpr int kVolumeRounds = 3;
+
 struct Identification {
   std::uint16_t versionNumber = 0;
   std::string name;         // the software name, empty for older software
@@ -41,8 +45,11 @@ class Meter {
 
   Result<float> readFlow();
   Result<float> readVelocity();
-  // The integer part, then the fractional part: two requests, taken at two
-  // moments.
+  // The integer part, the fraction and the integer part again, each pair of
+  // registers in a request of its own: three requests when the integer part
+  // stood still, so that the two parts belong to one total (see meter.cpp).
+  // When it moved, the fraction and the integer part are read once more, at
+  // most kVolumeRounds times in all; then the read fails.
   Result<double> readVolume();
   Result<Measurements> readMeasurements();
 

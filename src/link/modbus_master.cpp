@@ -1,9 +1,6 @@
 #include "link/modbus_master.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -159,39 +156,16 @@ Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
   return success();
 }
 
+// What arrives after the request is sent is this request's answer, judged by
+// its content (the callers' checks and libmodbus's): the line was emptied
+// right before sending, after any wait for a quiet line.
 Result<int> ModbusMaster::exchange(modbus_t* ctx, const std::uint8_t* request, int length,
                                    std::uint8_t* answer) {
-  const auto sendStart = Clock::now();
   const auto sent = modbus_call([&] { return modbus_send_raw_request(ctx, request, length); });
   if (sent.failed()) return fail(ctx, sent.error);
-  if (line_->framing() == Line::Framing::Rtu) {
-    if (auto clean = checkNothingWaiting(ctx, sendStart, length); !clean) return clean.failure();
-  }
   const auto received = modbus_call([&] { return modbus_receive_confirmation(ctx, answer); });
   if (received.failed()) return fail(ctx, received.error);
   return received.rc;
-}
-
-// The meter hears a request only once it has crossed the line (its bytes and
-// the CRC), and answers only after 3.5 character times of silence. Bytes that
-// are already waiting when the request has left the tool, before that time,
-// began earlier: the late answer to an earlier request (of this program, or
-// of one that gave up on the line), which could look exactly like this
-// request's answer. When the look comes later than that (the program was held
-// up), the bytes may be the answer itself, and the answer's own checks stand.
-Status ModbusMaster::checkNothingWaiting(modbus_t* ctx, Clock::time_point sendStart,
-                                         int requestLength) {
-  const int fd = modbus_get_socket(ctx);
-  while (::tcdrain(fd) != 0 && errno == EINTR) {
-  }
-  int waiting = 0;
-  if (::ioctl(fd, FIONREAD, &waiting) != 0) return success();
-  const auto lookedAt = Clock::now();
-  const auto earliestAnswer =
-      sendStart + line_->characterTime() *
-                      (2 * (requestLength + kRtuChecksumLength) + kFrameGapHalfCharacters) / 2;
-  if (waiting > 0 && lookedAt < earliestAnswer) return staleAnswer(ctx);
-  return success();
 }
 
 void ModbusMaster::report(bool answered) {
@@ -219,18 +193,6 @@ Failure ModbusMaster::fail(modbus_t* ctx, int error) {
     expectQuiet(std::min(gap, timeout_));
   }
   return modbus_failure(error);
-}
-
-Failure ModbusMaster::staleAnswer(modbus_t* ctx) {
-  report(false);
-  // A line that is gone shows at the next request.
-  (void)flushQuietly(ctx);
-  // The meter heard this request too, and its answer is still to come.
-  expectQuiet(timeout_);
-  return Failure{
-      "a stale answer was on the line (a late answer to an earlier request); "
-      "this request was not answered",
-      0, FailureKind::Other};
 }
 
 void ModbusMaster::expectQuiet(Clock::duration silence) {

@@ -4,25 +4,36 @@
 // slave on the line's libmodbus context and never closes the line itself.
 //
 // libmodbus takes the first complete frame with the right slave, function
-// and register count as the answer, and checks nothing of a single-register
-// write's echo. A late answer to a request that timed out would therefore be
-// taken as the answer to the next one. So:
-// - the line is flushed before every request;
+// and length as the answer, and checks nothing of a single-register write's
+// echo. An RTU frame carries no request number, so a late answer to a
+// request that timed out would be taken as the answer to the next request
+// of the same length. So:
+// - whatever the line holds before a request (a late answer, noise) is
+//   thrown away right before the request is sent;
 // - after a timeout, the next request is sent only once the line has been
 //   quiet for one response timeout: a late answer may still come (see
 //   quiet_line.h; at most three response timeouts in all). The wait is paid
 //   lazily, at the start of the next request or when the line is closed,
-//   and only for what is left of it;
+//   and only for what is left of it. The same wait belongs to the line, so a
+//   new master on it (a reconnection) and the close (the next program) keep
+//   it; a bus scan turns it off (setQuietAfterTimeout);
 // - after an answer that arrived but was wrong (bad CRC, noise, another
 //   slave, a wrong length or function) the meter has finished talking: on a
 //   serial line the next request waits only for the silence that ends a
-//   frame (kFrameGap in modbus_master.cpp); over TCP it goes at once, since
-//   the transaction id sorts the answers;
-// - on a serial line, bytes already waiting when the request has left the
-//   tool began before the meter could have heard it: a stale answer. They
-//   are thrown away, the request fails and the next one waits for a quiet
-//   line;
-// - a write's echo is compared with the request byte for byte.
+//   frame (3.5 characters, never less than a USB adapter's latency; see
+//   modbus_master.cpp); over TCP it goes at once, since the transaction id
+//   sorts the answers;
+// - what arrives after the request is judged by its content alone: slave,
+//   function, length (a read's byte count) and CRC, and a write's echo byte
+//   for byte. Never by when it arrived: a pseudo-terminal, a USB adapter or
+//   a serial device server hands bytes over in batches and returns from the
+//   drain before they are on any wire, so a quick meter's answer may be
+//   waiting before the tool even looks, and a busy tool may look late.
+// What these rules cannot tell apart: an answer that comes later than the
+// quiet wait covers (more than two response timeouts after its request, or
+// to a program that was killed before it could wait) and that has the slave,
+// function and length of the request then on the line. It is taken as that
+// request's answer; a meter that answers so late needs a longer timeout.
 // A line that is gone (hung up, unplugged) fails every request at once.
 
 #include <modbus.h>
@@ -62,8 +73,11 @@ class ModbusMaster {
   // One request as it went: when it left the tool (after any wait for a
   // quiet line, on the wall clock for time stamps and on the steady clock),
   // and whether an answer came back (a value, an echo or a Modbus exception)
-  // and after how long. A request that failed before it was sent (a line
-  // already gone) is not reported.
+  // and after how long. Every request that was handed to the line is
+  // reported: answered, or failed (no answer in time, a garbled or wrong
+  // answer, a send that failed). A request refused before that (a closed
+  // master, an address or count out of range, a line found gone or a flush
+  // that failed before sending) is not.
   struct RequestRecord {
     std::chrono::system_clock::time_point sentAt;
     Clock::time_point sent;
@@ -79,8 +93,8 @@ class ModbusMaster {
   void close();
   bool isClosed() const;
 
-  // Function 3. A late or garbled answer to an earlier request is never
-  // taken as the answer to this one.
+  // Function 3. A garbled answer fails the request; the line rules above keep
+  // a late answer to an earlier request away from this one.
   Result<std::vector<std::uint16_t>> readHoldingRegisters(int slave, int address, int count);
   // Function 6; returns when the slave has echoed this very write.
   Status writeSingleRegister(int slave, int address, std::uint16_t value);
@@ -100,9 +114,7 @@ class ModbusMaster {
   // `answer`; its length, or the failure.
   Result<int> exchange(modbus_t* ctx, const std::uint8_t* request, int length,
                        std::uint8_t* answer);
-  Status checkNothingWaiting(modbus_t* ctx, Clock::time_point sendStart, int requestLength);
   Failure fail(modbus_t* ctx, int error);
-  Failure staleAnswer(modbus_t* ctx);
   void expectQuiet(Clock::duration silence);
   Status flushQuietly(modbus_t* ctx);
   Failure portGone(int error) const;

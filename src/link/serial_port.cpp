@@ -13,12 +13,27 @@
 
 namespace {
 
-// The rates that libmodbus 3.1.6 sets on a Linux line; it silently replaces
-// any other rate by 9600.
-constexpr std::array<int, 23> kLineRates = {110,     300,     600,     1200,    2400,    4800,
-                                            9600,    19200,   38400,   57600,   115200,  230400,
-                                            460800,  500000,  576000,  921600,  1000000, 1152000,
-                                            1500000, 2500000, 3000000, 3500000, 4000000};
+// The rates that libmodbus 3.1.6 sets on a Linux line (it silently replaces
+// any other rate by 9600), each with the terminal's speed constant for it.
+struct LineRate {
+  int baud;
+  speed_t speed;
+};
+constexpr std::array<LineRate, 23> kLineRates = {{
+    {110, B110},         {300, B300},         {600, B600},         {1200, B1200},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},
+    {38400, B38400},     {57600, B57600},     {115200, B115200},   {230400, B230400},
+    {460800, B460800},   {500000, B500000},   {576000, B576000},   {921600, B921600},
+    {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2500000, B2500000},
+    {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+}};
+
+// The row of kLineRates for `baud`, or none.
+const LineRate* line_rate(long long baud) {
+  const auto row = std::find_if(kLineRates.begin(), kLineRates.end(),
+                                [baud](const LineRate& rate) { return rate.baud == baud; });
+  return row == kLineRates.end() ? nullptr : &*row;
+}
 
 Result<int> number_in(std::string_view text, int low, int high, const std::string& what) {
   const auto number = whole_number(text);
@@ -59,59 +74,6 @@ Failure open_failed(Failure failure) {
   return failure;
 }
 
-// The terminal's speed constant for each of kLineRates.
-speed_t terminal_speed(int baud) {
-  switch (baud) {
-    case 110:
-      return B110;
-    case 300:
-      return B300;
-    case 600:
-      return B600;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    case 460800:
-      return B460800;
-    case 500000:
-      return B500000;
-    case 576000:
-      return B576000;
-    case 921600:
-      return B921600;
-    case 1000000:
-      return B1000000;
-    case 1152000:
-      return B1152000;
-    case 1500000:
-      return B1500000;
-    case 2500000:
-      return B2500000;
-    case 3000000:
-      return B3000000;
-    case 3500000:
-      return B3500000;
-    case 4000000:
-      return B4000000;
-  }
-  return B0;
-}
-
 // libmodbus clears IXON and IXOFF when it connects; they are set again here.
 int set_software_flow_control(int fd) {
   termios tios{};
@@ -126,7 +88,7 @@ Result<int> check_baud_rate(std::string_view text) {
   const auto number = whole_number(text);
   if (!number)
     return Failure{"invalid baud rate: " + quoted(text), 0, FailureKind::BaudRateRefused};
-  if (std::find(kLineRates.begin(), kLineRates.end(), *number) == kLineRates.end())
+  if (!line_rate(*number))
     return Failure{"baud rate not supported by the line: " + std::to_string(*number), 0,
                    FailureKind::BaudRateRefused};
   return static_cast<int>(*number);
@@ -214,10 +176,11 @@ Status SerialPort::open() {
 
 Status SerialPort::setBaudRate(int baud) {
   if (!ctx_) return Failure{"the port is not open"};
-  const speed_t speed = terminal_speed(baud);
-  if (speed == B0)
+  const LineRate* rate = line_rate(baud);
+  if (!rate)
     return Failure{"baud rate not supported by the line: " + std::to_string(baud), 0,
                    FailureKind::BaudRateRefused};
+  const speed_t speed = rate->speed;
   const int fd = modbus_get_socket(ctx_);
   // Whatever is still on its way in was framed at the old rate: it is
   // thrown away with the change, before the first request at the new one.
@@ -242,8 +205,11 @@ Status SerialPort::close() {
   if (!ctx_) return success();
   // A request that failed a moment ago may still be answered: the answer
   // would reach whoever opens the port next, as the answer to a request of
-  // theirs. It is waited out here, at most the rest of one response timeout,
-  // and a line that is clean costs nothing.
+  // theirs. It is waited out here: the rest of the quiet time the failure
+  // asked for (one response timeout of silence after a timeout, a frame gap
+  // after a garbled answer), longer while bytes keep coming, but never past
+  // three response timeouts from the failure (quiet_line.h). A line that is
+  // clean costs nothing.
   quiet().await(modbus_get_socket(ctx_));
   modbus_set_debug(ctx_, FALSE);
   // A port that is gone has nothing left to flush; it is closed all the same.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "link/modbus_error.h"
+#include "link/quoted.h"
 #include "link/seconds_text.h"
 
 namespace {
@@ -18,7 +19,7 @@ Result<int> tcp_port(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 1 ||
       port > 65535)
-    return Failure{"invalid TCP port: '" + std::string(text) + "' (1 to 65535)"};
+    return Failure{"invalid TCP port: " + quoted(text) + " (1 to 65535)"};
   return port;
 }
 
@@ -55,7 +56,7 @@ std::string tcp_connect_failure_text(const std::string& name, int error,
 }
 
 Result<TcpAddress> parse_tcp_address(std::string_view text) {
-  const Failure invalid{"invalid address: '" + std::string(text) + "' (HOST[:PORT])"};
+  const Failure invalid{"invalid address: " + quoted(text) + " (HOST[:PORT])"};
   TcpAddress address;
   std::optional<std::string_view> port;
   if (!text.empty() && text.front() == '[') {

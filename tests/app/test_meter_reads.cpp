@@ -39,8 +39,11 @@ void TestMeterReads::measurement_decodings_data() {
   QTest::addColumn<QStringList>("requests");
 
   const QStringList flowRequest = {read_request(1, documented::kFlowRate, 2)};
+  // The integer part is read again after the fraction: the two belong
+  // together only when it did not move meanwhile.
   const QStringList volumeRequests = {read_request(1, documented::kVolumeInteger, 2),
-                                      read_request(1, documented::kVolumeFraction, 2)};
+                                      read_request(1, documented::kVolumeFraction, 2),
+                                      read_request(1, documented::kVolumeInteger, 2)};
   QTest::newRow("flow 12.5") << key::kReadFlowButton << pins({{4112, 16712}, {4113, 0}}) << "12.5"
                              << key::kFlowField << "12.500000" << flowRequest;
   QTest::newRow("flow widened single")

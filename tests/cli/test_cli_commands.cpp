@@ -662,7 +662,10 @@ void TestCliCommands::poll_reconnects_when_the_meter_comes_back_on_its_path() {
 }
 
 void TestCliCommands::poll_stops_at_once_when_the_port_is_gone() {
-  SimMeterProcess meter({"--hangup", "4"});
+  // The meter answers the first sample's five requests (flow, velocity, and
+  // the volume's integer part, fraction and integer part again), then hangs
+  // up at the second sample's first.
+  SimMeterProcess meter({"--hangup", "5"});
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const CliRun run = run_cli(on(meter, {"poll", "--interval", "0", "--count", "1000"}));
   QCOMPARE(run.exitCode, 1);

@@ -2,6 +2,9 @@
 // libmodbus's texts and exception codes, and no answer meant for an earlier
 // request is ever taken for a later one's.
 
+#include <signal.h>
+
+#include <QProcess>
 #include <QThread>
 #include <QtTest>
 
@@ -38,6 +41,30 @@ struct OpenLine {
 
 QString text_of(const Failure& failure) { return QString::fromStdString(failure.text); }
 
+// A process that only keeps a processor busy, as a build beside the tool
+// does; started with the object, stopped by its process id with it.
+class BusyProcess {
+ public:
+  BusyProcess() {
+    process_.setProgram("/bin/sh");
+    process_.setArguments({"-c", "while :; do :; done"});
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.start();
+    process_.waitForStarted(5000);
+  }
+  ~BusyProcess() {
+    if (process_.processId() > 0) ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(5000);
+  }
+  BusyProcess(const BusyProcess&) = delete;
+  BusyProcess& operator=(const BusyProcess&) = delete;
+
+  bool isRunning() const { return process_.state() == QProcess::Running; }
+
+ private:
+  QProcess process_;
+};
+
 }  // namespace
 
 class TestModbusMaster : public QObject {
@@ -50,6 +77,7 @@ class TestModbusMaster : public QObject {
   void late_write_echo_is_not_taken_for_the_next_write();
   void answer_after_the_quiet_wait_is_flushed();
   void new_master_on_the_open_port_waits_out_a_late_answer();
+  void quick_answers_are_never_refused();
   void corrupted_answer_then_good_answers_data();
   void corrupted_answer_then_good_answers();
   void write_sequence_and_write_exceptions();
@@ -184,6 +212,49 @@ void TestModbusMaster::new_master_on_the_open_port_waits_out_a_late_answer() {
   const auto serial = line.master->readHoldingRegisters(kSlave, kSerialNumber, 1);
   QVERIFY2(serial.ok(), serial.ok() ? "" : serial.failure().text.c_str());
   QCOMPARE(serial.value(), std::vector<std::uint16_t>{4242});
+}
+
+// A meter that answers at once, with no line time (as one with its own USB
+// port does, or a serial device server behind a bridge), on a machine kept
+// busy by two other processes: the answer is often in the line's input
+// before the tool looks again after sending, and the tool is often held up
+// between the two. Every answer is taken, and each is the answer to its own
+// request: the reads alternate between two registers of the same length
+// with different values.
+void TestModbusMaster::quick_answers_are_never_refused() {
+  constexpr int kRequests = 3000;
+  SimMeterProcess meter({"--at-once", "--set", "4112=16712", "--set", "4113=0", "--set",
+                         "4114=16288", "--set", "4115=0"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  OpenLine line;
+  QVERIFY(line.open(meter.portPath(), 1));
+  const BusyProcess first;
+  const BusyProcess second;
+  QVERIFY(first.isRunning() && second.isRunning());
+
+  int refused = 0;
+  QStringList wrong;
+  QString firstFailure;
+  for (int request = 0; request < kRequests; ++request) {
+    const bool flow = request % 2 == 0;
+    const auto read =
+        line.master->readHoldingRegisters(kSlave, flow ? kFlowRate : kFlowRate + 2, 2);
+    if (!read.ok()) {
+      if (refused++ == 0) firstFailure = text_of(read.failure());
+      continue;
+    }
+    const std::vector<std::uint16_t> expected =
+        flow ? std::vector<std::uint16_t>{16712, 0} : std::vector<std::uint16_t>{16288, 0};
+    if (read.value() != expected) wrong << QString::number(request);
+  }
+  qInfo("%d requests, %d refused, %lld answers taken for another request", kRequests, refused,
+        static_cast<long long>(wrong.size()));
+  QVERIFY2(refused == 0, qPrintable(QString("%1 of %2 refused, the first: %3")
+                                        .arg(refused)
+                                        .arg(kRequests)
+                                        .arg(firstFailure)));
+  QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
+  QCOMPARE(meter.requests().size(), kRequests);
 }
 
 void TestModbusMaster::corrupted_answer_then_good_answers_data() {

@@ -33,12 +33,14 @@ void TestSimMeterCommandLine::help_describes_every_option() {
   QVERIFY(meter.waitForFinished(5000));
   QCOMPARE(meter.exitCode(), 0);
   const QString usage = QString::fromUtf8(meter.readAllStandardOutput());
-  for (const char* option :
-       {"--link",           "--slave",      "--write-enable", "--set",          "--flow",
-        "--request-log",    "--baud",       "--framing",      "--silent",       "--late",
-        "--exception",      "--bad-crc",    "--wrong-slave",  "--garbage",      "--hangup",
-        "--ignore-writes",  "--answer-log", "--tcp",          "--random-fault", "--seed",
-        "--distinct-values"}) {
+  for (const char* option : {"--link",          "--slave",      "--write-enable",
+                             "--set",           "--flow",       "--request-log",
+                             "--baud",          "--framing",    "--silent",
+                             "--late",          "--exception",  "--bad-crc",
+                             "--wrong-slave",   "--garbage",    "--hangup",
+                             "--ignore-writes", "--answer-log", "--tcp",
+                             "--random-fault",  "--seed",       "--distinct-values",
+                             "--volume-rate",   "--at-once"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }
@@ -81,6 +83,11 @@ void TestSimMeterCommandLine::bad_arguments_exit_with_two_data() {
   QTest::newRow("random exception code 0") << QStringList{"--random-fault", "exception:5:0"};
   QTest::newRow("seed too large") << QStringList{"--seed", "4294967296"};
   QTest::newRow("pin with distinct values") << QStringList{"--distinct-values", "--set", "53=1"};
+  QTest::newRow("volume rate 0") << QStringList{"--volume-rate", "0"};
+  QTest::newRow("volume rate not a number") << QStringList{"--volume-rate", "fast"};
+  QTest::newRow("volume rate with distinct values")
+      << QStringList{"--distinct-values", "--volume-rate", "25"};
+  QTest::newRow("answers at once at a line's pace") << QStringList{"--at-once", "--baud", "19200"};
 }
 
 void TestSimMeterCommandLine::bad_arguments_exit_with_two() {
@@ -107,6 +114,7 @@ void TestSimMeterCommandLine::tcp_refuses_what_only_a_line_has_data() {
   QTest::newRow("baud, given first") << QStringList{"--baud", "9600"} + tcp << "--baud";
   QTest::newRow("framing, given last") << tcp + QStringList{"--framing", "8E1"} << "--framing";
   QTest::newRow("bad CRC") << tcp + QStringList{"--bad-crc"} << "--bad-crc";
+  QTest::newRow("answers at once") << tcp + QStringList{"--at-once"} << "--at-once";
   QTest::newRow("bad CRC with a scope") << tcp + QStringList{"--bad-crc@53"} << "--bad-crc";
   QTest::newRow("random bad CRC") << tcp + QStringList{"--random-fault", "garbage:5",
                                                        "--random-fault", "bad-crc:5"}

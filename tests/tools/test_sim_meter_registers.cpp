@@ -28,6 +28,7 @@ class TestSimMeterRegisters : public QObject {
   void pinned_values_read_back_data();
   void pinned_values_read_back();
   void live_values_change_over_time();
+  void live_totalizer_counts_at_its_rate();
   void velocity_follows_flow_and_bore();
   void write_enable_rule_data();
   void write_enable_rule();
@@ -113,6 +114,34 @@ void TestSimMeterRegisters::live_values_change_over_time() {
   QVERIFY(fraction);
   const float fractionValue = words_to_float((*fraction)[0], (*fraction)[1]);
   QVERIFY(fractionValue >= 0.0f && fractionValue < 1.0f);
+}
+
+// A totalizer of 1000 units a second, read whole (all four registers in one
+// request) by the test's own master, from a meter that answers at once: it
+// never steps back, its fraction stays below one, and it has moved on by at
+// least what the time between two reads gives.
+void TestSimMeterRegisters::live_totalizer_counts_at_its_rate() {
+  SimMeterProcess meter({"--volume-rate", "1000", "--at-once"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath());
+  QVERIFY(master.isConnected());
+
+  double last = 0.0;
+  for (int sample = 0; sample < 50; ++sample) {
+    const auto words = master.read(documented::kVolumeInteger, 4);
+    QVERIFY2(words, qPrintable(master.lastErrorText()));
+    const float fraction = words_to_float((*words)[2], (*words)[3]);
+    QVERIFY2(fraction >= 0.0f && fraction < 1.0f, qPrintable(QString::number(fraction)));
+    const double volume = words_to_int32((*words)[0], (*words)[1]) + double(fraction);
+    QVERIFY2(volume >= last, qPrintable(QString("%1 after %2").arg(volume).arg(last)));
+    last = volume;
+  }
+  QThread::msleep(50);
+  const auto later = master.read(documented::kVolumeInteger, 2);
+  QVERIFY(later);
+  QVERIFY2(
+      words_to_int32((*later)[0], (*later)[1]) >= std::floor(last) + 49,
+      qPrintable(QString("%1 after %2").arg(words_to_int32((*later)[0], (*later)[1])).arg(last)));
 }
 
 void TestSimMeterRegisters::velocity_follows_flow_and_bore() {

@@ -119,7 +119,7 @@ void TestSimMeterSoak::draws_follow_the_seed() {
 
 // A few rounds of reads: no value is ever seen in two registers, every
 // register moves on from one round to the next (but the volume's high word,
-// which steps on once in 20000 reads), each value is valid for its kind, the
+// which steps on once in 80000 reads), each value is valid for its kind, the
 // volume counts up, and the answer log has the values the master got.
 void TestSimMeterSoak::distinct_values_never_share_and_move_on() {
   SimMeterProcess meter({"--distinct-values"});

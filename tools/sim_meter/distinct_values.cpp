@@ -17,13 +17,20 @@ struct Window {
 
 constexpr std::uint16_t kVolumeLowFirst = 40000;
 constexpr std::uint16_t kVolumeLowSize = 20000;
+// The volume's integer part counts up once every this many reads, not at
+// every read: a reader that takes the integer part, the fraction and the
+// integer part again (three reads) to be sure that the two parts belong
+// together then finds it steady in one of its first two tries, as it would
+// on a meter whose total rolls over now and then.
+constexpr std::uint32_t kReadsPerVolumeStep = 4;
 
 constexpr Window kWindows[] = {
     {reg::kFieldType, 0, 3},  // 0-2, the whole table
     {reg::kDn, 3, 28},        // 3-30, DN indexes
-    // The volume's integer part counts up by one a read: its high word (31-40)
-    // steps on when the low word (40000-59999) starts over.
-    {reg::kVolumeInteger, 31, 10, kVolumeLowSize},
+    // The volume's integer part counts up by one every kReadsPerVolumeStep
+    // reads: its high word (31-40) steps on when the low word (40000-59999)
+    // starts over.
+    {reg::kVolumeInteger, 31, 10, kReadsPerVolumeStep* kVolumeLowSize},
     {reg::kCoeffKq, 1000, 8000},          // 1000-8999: Kq 0.1 to 0.8999
     {reg::kCoeffKf, 9000, 7000},          // 9000-15999: Kf 0.9 to 1.5999
     {reg::kVolumeFraction, 0x3F00, 128},  // 16128-16255: floats from 0.5 to 1
@@ -33,7 +40,7 @@ constexpr Window kWindows[] = {
     {reg::kSerialNumber, 25000, 5000},
     {reg::kFlowRate + 1, 30000, 5000},  // low words: any, they only move the mantissa
     {reg::kFlowVelocity + 1, 35000, 5000},
-    {reg::kVolumeInteger + 1, kVolumeLowFirst, kVolumeLowSize},
+    {reg::kVolumeInteger + 1, kVolumeLowFirst, kVolumeLowSize, kReadsPerVolumeStep},
     {reg::kVolumeFraction + 1, 60000, 5536},  // to 65535
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // Register values for a soak run (--distinct-values): every readable register
 // takes its 16-bit value from a window of its own, so that no two registers
-// ever hold the same value, and all values move on after every read. A value
-// shown for the wrong register, or a stale one, then stands out.
+// ever hold the same value, and all values move on after every read (the
+// volume's integer part after every few reads). A value shown for the wrong
+// register, or a stale one, then stands out.
 
 #include <cstdint>
 #include <optional>

@@ -8,8 +8,11 @@ namespace {
 constexpr double kStepSeconds = 0.05;
 }  // namespace
 
-MeterModel::MeterModel(double flowSetPoint, double initialVolume)
-    : setPoint_(flowSetPoint), volume_(initialVolume) {}
+MeterModel::MeterModel(double flowSetPoint, double initialVolume, double volumePerSecond)
+    : setPoint_(flowSetPoint),
+      initialVolume_(initialVolume),
+      volumePerSecond_(volumePerSecond),
+      volume_(initialVolume) {}
 
 double MeterModel::flowAt(double seconds) const {
   // Two slow waves of a few percent, like the turbulence a real meter shows.
@@ -19,6 +22,13 @@ double MeterModel::flowAt(double seconds) const {
 }
 
 void MeterModel::advanceTo(double seconds) {
+  if (volumePerSecond_ > 0.0) {
+    // Computed from the start, not summed step by step, so that no rounding
+    // piles up over a long run.
+    if (seconds > time_) time_ = seconds;
+    volume_ = initialVolume_ + volumePerSecond_ * time_;
+    return;
+  }
   while (time_ < seconds) {
     const double next = std::fmin(seconds, time_ + kStepSeconds);
     const double meanFlow = 0.5 * (flowAt(time_) + flowAt(next));

@@ -1,10 +1,13 @@
 #pragma once
 // The live measurements: the flow wanders around its set point, the velocity
-// follows from the flow and the pipe's bore, the volume integrates the flow.
+// follows from the flow and the pipe's bore, the volume integrates the flow,
+// or, with a volume rate, counts up at that steady rate on its own (a
+// totalizer fast enough that its integer part rolls over between requests).
 
 class MeterModel {
  public:
-  MeterModel(double flowSetPoint, double initialVolume);
+  // `volumePerSecond` 0: the volume follows the flow.
+  MeterModel(double flowSetPoint, double initialVolume, double volumePerSecond = 0.0);
 
   // Moves the model to `seconds` since start; time never runs backwards.
   void advanceTo(double seconds);
@@ -19,5 +22,7 @@ class MeterModel {
 
   double setPoint_;
   double time_ = 0.0;
+  double initialVolume_;
+  double volumePerSecond_;
   double volume_;
 };

@@ -140,6 +140,17 @@ bool set_flow(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
+bool set_volume_rate(Options& options, const std::string& value, std::string* error) {
+  char* end = nullptr;
+  const double rate = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !(rate > 0.0 && rate <= 1000000.0)) {
+    *error = "wants a volume rate above 0 and up to 1000000 units a second, got '" + value + "'";
+    return false;
+  }
+  options.volumePerSecond = rate;
+  return true;
+}
+
 // A fault option: its value (if any) is a number in [min, max]; its scope
 // follows the option name or the value after '@'.
 Setter fault_setter(FaultKind kind, long min, long max, bool takesValue) {
@@ -193,6 +204,7 @@ const std::vector<OptionSpec>& option_table() {
            [](Options& o, long v) { o.writeEnableCode = static_cast<std::uint16_t>(v); })},
       {"--set", true, set_pin},
       {"--flow", true, set_flow},
+      {"--volume-rate", true, set_volume_rate},
       {"--baud", true, set_baud},
       {"--framing", true, set_framing},
       {"--tcp", true, set_tcp},
@@ -239,6 +251,12 @@ std::string conflict_in(const Options& options, const std::string& lineOnly) {
   if (options.distinctValues && (!options.pinned.empty() || !options.slavePins.empty())) {
     return "--set: --distinct-values gives every register its own values";
   }
+  if (options.distinctValues && options.volumePerSecond > 0.0) {
+    return "--volume-rate: --distinct-values gives the volume its own values";
+  }
+  if (options.atOnce && options.line.baud > 0) {
+    return "--at-once: --baud delays every answer by its time on the line";
+  }
   for (const auto& [slave, pins] : options.slavePins) {
     if (std::find(options.slaves.begin(), options.slaves.end(), slave) == options.slaves.end()) {
       return "--set: slave " + std::to_string(slave) + " is not served (--slave)";
@@ -269,6 +287,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (arg == "--distinct-values") {
       options.distinctValues = true;
+      continue;
+    }
+    if (arg == "--at-once") {
+      options.atOnce = true;
+      if (lineOnly.empty()) lineOnly = arg;
       continue;
     }
     // A value-less fault option carries its scope on the name: --silent@53.
@@ -326,10 +349,16 @@ std::string usage_text(const std::string& program) {
          "                        changing, a parameter register (3, 26, 28, 31) starts\n"
          "                        from VALUE and can be written\n"
          "  --flow M3H            flow set point in m3/h (default 12.5)\n"
+         "  --volume-rate R       a live totalizer: the volume counts up R units a second\n"
+         "                        (above 0, up to 1000000; e.g. 25 rolls its integer part\n"
+         "                        over every 40 ms) instead of following the flow; a\n"
+         "                        --set of a volume register still wins. Refused with\n"
+         "                        --distinct-values\n"
          "  --distinct-values     for a soak run: every readable register holds a value\n"
          "                        that no other register holds, and all move on after\n"
-         "                        every read acted on (writes are acted on but not read\n"
-         "                        back); the ranges are below. Refused with --set\n"
+         "                        every read acted on (the volume's integer part every\n"
+         "                        4 reads; writes are acted on but not read back); the\n"
+         "                        ranges are below. Refused with --set\n"
          "  --request-log FILE    append one line per request received to FILE, e.g.\n"
          "                          slave=1 function=3 address=4112 count=2\n"
          "                          slave=1 function=6 address=63 value=42330\n"
@@ -355,11 +384,15 @@ std::string usage_text(const std::string& program) {
          "                        a request only then)\n"
          "  --framing DPS         data bits (5-8), parity (N, E, O), stop bits (1, 2) for\n"
          "                        --baud; default 8N1 (10 bits a byte)\n"
+         "  --at-once             answer as soon as the request has been read, without\n"
+         "                        waiting for any line time (as a meter with its own USB\n"
+         "                        port, or a bridge to a serial device server, hands the\n"
+         "                        answer over at once). Refused with --baud\n"
          "  --tcp ADDR:PORT       serve Modbus TCP instead, on IPv4 address ADDR (0.0.0.0:\n"
          "                        every one) and PORT (0: one that the system picks); one\n"
          "                        client at a time, the next is accepted when one goes;\n"
          "                        the unit id is the slave address. Refused together with\n"
-         "                        --link, --baud, --framing and --bad-crc\n"
+         "                        --link, --baud, --framing, --at-once and --bad-crc\n"
          "  --exit-with-parent    end (as on SIGTERM) when the starting process dies\n"
          "\n"
          "Faults. SCOPE is @[SLAVE:]ADDR[,ADDR|FIRST-LAST...], written right after the\n"
@@ -415,7 +448,7 @@ std::string usage_text(const std::string& program) {
          "  4112, 4113 flow 17280-17407, 30000-34999 (256 to 512 m3/h)\n"
          "  4114, 4115 velocity 16384-16511, 35000-39999 (2 to 4 m/s)\n"
          "  4120, 4121 volume 31-40, 40000-59999 (integer part from 2071616, one more\n"
-         "             a read, from the start again after 200000 reads)\n"
+         "             every 4 reads, from the start again after 800000 reads)\n"
          "  4122, 4123 fraction 16128-16255, 60000-65535 (0.5 to 1)\n"
          "Requests for slave addresses not served are recorded but not checked or\n"
          "answered; broadcasts (slave 0) are recorded and ignored.\n"

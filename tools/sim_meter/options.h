@@ -38,6 +38,7 @@ struct Options {
   std::vector<int> slaves = {1};  // each a meter of its own
   std::uint16_t writeEnableCode = 0;
   double flowSetPoint = 12.5;                             // m3/h
+  double volumePerSecond = 0.0;                           // 0: the volume follows the flow
   std::map<int, std::uint16_t> pinned;                    // register -> raw value, every slave
   std::map<int, std::map<int, std::uint16_t>> slavePins;  // slave -> register -> raw value
   bool distinctValues = false;
@@ -45,6 +46,7 @@ struct Options {
   std::vector<RandomFaultRule> randomFaults;
   std::optional<std::uint32_t> seed;  // of the random faults; none: from the clock
   LineFraming line;
+  bool atOnce = false;  // answer as soon as the request is read, no line time
   std::optional<TcpEndpoint> tcp;
 };
 

@@ -65,7 +65,7 @@ int dn_millimetres(std::uint16_t index) {
 }  // namespace
 
 RegisterBank::RegisterBank(const BankSettings& settings)
-    : settings_(settings), model_(settings.flowSetPoint, kInitialVolume) {
+    : settings_(settings), model_(settings.flowSetPoint, kInitialVolume, settings.volumePerSecond) {
   for (const Parameter& parameter : kParameters) stored_[parameter.address] = parameter.initial;
   stored_[reg::kSwVersion] = kSoftwareVersion;
   stored_[reg::kSerialNumber] = settings.serialNumber;

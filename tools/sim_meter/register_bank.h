@@ -16,6 +16,7 @@ constexpr std::uint16_t kDefaultSerialNumber = 1234;
 struct BankSettings {
   std::uint16_t writeEnableCode = 0;
   double flowSetPoint = 12.5;
+  double volumePerSecond = 0.0;         // 0: the volume follows the flow
   std::map<int, std::uint16_t> pinned;  // raw values that override the defaults
   std::uint16_t serialNumber = kDefaultSerialNumber;
   bool distinctValues = false;  // every readable register from DistinctValues

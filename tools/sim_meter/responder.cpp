@@ -32,7 +32,10 @@ std::string sent_summary(const FaultPlan& plan, const std::string& content) {
 // further one has the default plus its address, so that all differ.
 BankSettings bank_settings(const Options& options, int slave) {
   const bool first = slave == options.slaves.front();
-  BankSettings settings{options.writeEnableCode, options.flowSetPoint, options.pinned,
+  BankSettings settings{options.writeEnableCode,
+                        options.flowSetPoint,
+                        options.volumePerSecond,
+                        options.pinned,
                         static_cast<std::uint16_t>(kDefaultSerialNumber + (first ? 0 : slave)),
                         options.distinctValues};
   if (const auto own = options.slavePins.find(slave); own != options.slavePins.end()) {

@@ -161,9 +161,11 @@ RtuServer::Outcome RtuServer::deliver(const Reply& reply, int requestLength) {
 // the request arrives at once, so without --baud that time is waited here, at
 // the rate and framing the tool set (half a byte more covers rounding on the
 // tool's side). With --baud the line delay, which counts the answer's bytes
-// too, is longer already.
+// too, is longer already. With --at-once nothing is waited: the answer is
+// handed over as a meter with its own USB port or a serial device server's
+// bridge does, before the request could have crossed a real line.
 double RtuServer::turnaroundMs(int requestLength) const {
-  if (options_.line.baud > 0) return 0.0;
+  if (options_.line.baud > 0 || options_.atOnce) return 0.0;
   return terminal_.toolEndByteMs() * (requestLength + 4);
 }
 
