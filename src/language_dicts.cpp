@@ -144,7 +144,10 @@ const LanguageTable lang_dict_en({
     {"find meter no port", "Choose a port"},
     {"find meter no rate", "Tick at least one rate"},
     {"find meter no addresses", "The first address is above the last"},
-    {"find meter above window", "address %1: the window takes 1-99; use flowtool-cli --slave %1"},
+    {"find meter above window", "address %1: the window takes %2-%3; use flowtool-cli --slave %1"},
+    {"find meter late",
+     "answered after %1 ms, later than the probe timeout (%2 ms); raise the probe timeout"},
+    {"find meter serial failed", "serial number not read: %1"},
     {"find meter connected", "Disconnect before searching for a meter"},
     {"find meter chosen", "Meter chosen: %1, %2 baud, address %3"},
     // The parameter files.
@@ -343,7 +346,10 @@ const LanguageTable lang_dict_ru({
     {"find meter no rate", "Отметьте хотя бы одну скорость"},
     {"find meter no addresses", "Первый адрес больше последнего"},
     {"find meter above window",
-     "адрес %1: окно принимает 1-99; используйте flowtool-cli --slave %1"},
+     "адрес %1: окно принимает %2-%3; используйте flowtool-cli --slave %1"},
+    {"find meter late",
+     "ответил через %1 мс, позже тайм-аута опроса (%2 мс); увеличьте тайм-аут опроса"},
+    {"find meter serial failed", "серийный номер не прочитан: %1"},
     {"find meter connected", "Для поиска прибора отключитесь"},
     {"find meter chosen", "Выбран прибор: %1, %2 бод, адрес %3"},
     // Файлы параметров.

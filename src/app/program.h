@@ -12,6 +12,7 @@
 #include "app/field_freshness.h"
 #include "app/port_link.h"
 #include "app/settings_store.h"
+#include "device/meter_baud_rates.h"
 
 class MainWindow;
 class TrendWindow;
@@ -19,7 +20,7 @@ class TrendWindow;
 struct ProgramState {
   SettingsValues settings;
   QStringList comlist;
-  const QList<int> baudRatelist = {4800, 9600, 19200, 57600, 115200};
+  const QList<int> baudRatelist{kMeterBaudRates.begin(), kMeterBaudRates.end()};
   // The serial port and the latest Modbus master on it.
   PortLink link;
 

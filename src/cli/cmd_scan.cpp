@@ -5,6 +5,9 @@
 // The meters found are printed whatever happens later; the exit status is 0
 // when any was found. A scan that ended early (Ctrl-C, SIGTERM, a port that
 // went away) says so: on standard error, and as "complete": false in JSON.
+// A meter that answered after its probe timed out is printed with its own
+// address; standard error says how late it was and that a longer
+// --probe-timeout helps, JSON gives its "lateAfterMs".
 
 #include <cstdio>
 #include <vector>
@@ -20,6 +23,10 @@
 namespace {
 
 std::string baud_text(int baud) { return baud == kScanOverTcp ? "-" : std::to_string(baud); }
+
+long long whole_milliseconds(std::chrono::microseconds duration) {
+  return std::chrono::round<std::chrono::milliseconds>(duration).count();
+}
 
 class Progress {
  public:
@@ -90,6 +97,7 @@ class Scan {
   }
 
   void report(const BusScan& scan, const ProbeOutcome& outcome, const std::string& lineName) {
+    for (const LateAnswer& late : outcome.late) reportLate(scan, late, lineName);
     const ScanProbe& probe = outcome.probe;
     if (outcome.failure) {
       progress_.clear();
@@ -104,9 +112,28 @@ class Scan {
         message("scan: slave " + std::to_string(probe.slave) + " at " + baud_text(probe.baud) +
                 " baud: " + cause);
     }
-    if (!outcome.found || invocation_.json) return;
+    if (outcome.found) printMeter(*outcome.found);
+  }
+
+  // An answer that came after its probe had timed out: the meter is listed
+  // all the same, and the message says how late it was and what helps.
+  void reportLate(const BusScan& scan, const LateAnswer& late, const std::string& lineName) {
     progress_.clear();
-    const FoundMeter& found = *outcome.found;
+    std::string text = "scan: slave " + std::to_string(late.probe.slave) + " at " +
+                       baud_text(late.probe.baud) + " baud answered after " +
+                       std::to_string(whole_milliseconds(late.after)) +
+                       " ms, later than the probe timeout (" +
+                       std::to_string(whole_milliseconds(scan.probeTimeout())) + " ms)";
+    if (late.failure)
+      text += ", and wrongly: " +
+              failure_cause(*late.failure, seconds_text(scan.probeWait(late.probe.baud)), lineName);
+    message(text + "; raise --probe-timeout");
+    if (late.found) printMeter(*late.found);
+  }
+
+  void printMeter(const FoundMeter& found) {
+    if (invocation_.json) return;
+    progress_.clear();
     const Identification& id = found.identification;
     context_.out.line(std::to_string(found.slave) + " " + baud_text(found.baud) + " " +
                       (id.name.empty() ? "-" : id.name) + " " + id.versionText + " " +
@@ -124,7 +151,10 @@ class Scan {
                         {"version", id.versionText},
                         {"versionNumber", id.versionNumber},
                         {"serialNumber", meter.serialRead ? nlohmann::ordered_json(id.serialNumber)
-                                                          : nlohmann::ordered_json()}});
+                                                          : nlohmann::ordered_json()},
+                        {"lateAfterMs", meter.lateAfter ? nlohmann::ordered_json(
+                                                              whole_milliseconds(*meter.lateAfter))
+                                                        : nlohmann::ordered_json()}});
     }
     print_json(context_.out, {{"meters", meters}, {"complete", complete}});
   }

@@ -1,10 +1,49 @@
 #include "cli/help_text.h"
 
+#include "device/bus_scan.h"
+#include "device/meter_baud_rates.h"
+#include "link/slave_addresses.h"
 #include "version.h"
 
 namespace {
 
-constexpr const char* kLineOptions =
+// "1-247"
+const std::string kSlaveAddresses =
+    std::to_string(kFirstSlaveAddress) + "-" + std::to_string(kLastSlaveAddress);
+
+// "4800,9600,19200,57600,115200"
+std::string meter_baud_rates() {
+  std::string rates;
+  for (const int rate : kMeterBaudRates) rates += (rates.empty() ? "" : ",") + std::to_string(rate);
+  return rates;
+}
+
+std::string scan_text() {
+  std::string text =
+      "Looks for meters: one identification read for each address and rate (reads\n"
+      "only), address by address: at each address every rate in the order given,\n"
+      "then the next address, on the one open port. Prints 'slave baud name version\n"
+      "serial' for each meter as it is found; a failure later (or Ctrl-C) keeps them.\n"
+      "An answer that comes after its probe timed out is put with its own address:\n"
+      "the meter is printed all the same (its serial number as '-'), and standard\n"
+      "error says how late it answered and to raise --probe-timeout. An address that\n"
+      "answered wrongly (an exception, a failed CRC) is named on standard error.\n"
+      "With --json, \"complete\" says whether every probe was made (or --first found\n"
+      "its meter) and each meter's \"lateAfterMs\" how late it answered (null: in\n"
+      "time). Exits 0 when a meter was found, 1 when none, 130 when interrupted.\n";
+  text +=
+      "  --slaves LIST          addresses such as 1-30 or 3,17 (default " + kSlaveAddresses + ")\n";
+  text += "  --bauds LIST           rates such as 9600,19200 (default\n";
+  text += "                         " + meter_baud_rates() + "; serial only)\n";
+  text += "  --probe-timeout MS     wait for an answer this long after its line time,\n";
+  text += "                         " + std::to_string(kShortestProbeTimeout.count()) + " to " +
+          std::to_string(kLongestProbeTimeout.count()) + " (default " +
+          std::to_string(kDefaultProbeTimeout.count()) + ")\n";
+  text += "  --first                stop at the first meter found\n";
+  return text;
+}
+
+const std::string kLineOptions =
     "Line options (before or after the command):\n"
     "  --port PATH            the serial port (Modbus RTU)\n"
     "  --tcp HOST[:PORT]      Modbus TCP through a gateway (port 502 by default);\n"
@@ -12,7 +51,9 @@ constexpr const char* kLineOptions =
     "  --baud N               baud rate (default 19200; serial only)\n"
     "  --framing DPS          data bits 5-8, parity N/E/O, stop bits 1/2 (default 8N1;\n"
     "                         serial only)\n"
-    "  --slave N              the meter's address, 1-247 (default 1)\n"
+    "  --slave N              the meter's address, " +
+    kSlaveAddresses +
+    " (default 1)\n"
     "  --timeout SECONDS      response timeout, a decimal such as 0.2 (default 1); after\n"
     "                         a timeout the line must stay silent this long before the\n"
     "                         next request and before the program ends\n"
@@ -30,11 +71,11 @@ constexpr const char* kExitStatus =
 
 struct CommandHelp {
   Command command;
-  const char* usage;
-  const char* text;
+  std::string usage;
+  std::string text;
 };
 
-constexpr CommandHelp kCommandHelp[] = {
+const CommandHelp kCommandHelp[] = {
     {Command::Ports, "ports",
      "The machine's serial ports with what the system knows of each: USB vendor,\n"
      "product and serial number, and the /dev/serial/by-id/ names. Needs no line.\n"},
@@ -71,19 +112,9 @@ constexpr CommandHelp kCommandHelp[] = {
      "it did not write (with --json, in \"notWritten\").\n"
      "  --dry-run              print the plan, write nothing\n"
      "  --force                write even to a meter with another serial number\n"},
-    {Command::Scan, "scan [--slaves 1-247] [--bauds LIST] [--probe-timeout MS] [--first]",
-     "Looks for meters: one identification read for each address and rate (reads\n"
-     "only), address by address: at each address every rate in the order given,\n"
-     "then the next address, on the one open port. Prints 'slave baud name version\n"
-     "serial' for each meter as it is found; a failure later (or Ctrl-C) keeps them.\n"
-     "With --json, \"complete\" says whether every probe was made (or --first found\n"
-     "its meter). Exits 0 when a meter was found, 1 when none, 130 when interrupted.\n"
-     "  --slaves LIST          addresses such as 1-30 or 3,17 (default 1-247)\n"
-     "  --bauds LIST           rates such as 9600,19200 (default\n"
-     "                         4800,9600,19200,57600,115200; serial only)\n"
-     "  --probe-timeout MS     wait for an answer this long after its line time\n"
-     "                         (default 100)\n"
-     "  --first                stop at the first meter found\n"},
+    {Command::Scan,
+     "scan [--slaves " + kSlaveAddresses + "] [--bauds LIST] [--probe-timeout MS] [--first]",
+     scan_text()},
     {Command::Poll, "poll [--interval SECONDS] [--count N] [--csv] [--output FILE] [--reconnect]",
      "Reads flow, velocity and volume with a time stamp, one line per sample, until\n"
      "Ctrl-C or the count; then a summary on standard error. A sample's time is when\n"

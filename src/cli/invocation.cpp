@@ -7,8 +7,10 @@
 
 #include "cli/command_line_numbers.h"
 #include "device/bus_scan.h"
+#include "device/meter_baud_rates.h"
 #include "link/quoted.h"
 #include "link/serial_port.h"
+#include "link/slave_addresses.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ Status set_tcp(Parse& parse, const std::string& value) {
 }
 
 Status set_slave(Parse& parse, const std::string& value) {
-  const auto slave = whole_number_in(value, 1, 247);
+  const auto slave = whole_number_in(value, kFirstSlaveAddress, kLastSlaveAddress);
   if (!slave) return fail_with("--slave", slave.failure());
   parse.invocation.line.slave = static_cast<int>(slave.value());
   parse.slaveGiven = true;
@@ -146,7 +148,7 @@ Status set_output(Parse& parse, const std::string& value) {
 }
 
 Status set_slaves(Parse& parse, const std::string& value) {
-  const auto slaves = number_ranges(value, 1, 247);
+  const auto slaves = number_ranges(value, kFirstSlaveAddress, kLastSlaveAddress);
   if (!slaves) return fail_with("--slaves", slaves.failure());
   parse.invocation.scan.slaves = slaves.value();
   return success();
@@ -167,7 +169,8 @@ Status set_bauds(Parse& parse, const std::string& value) {
 }
 
 Status set_probe_timeout(Parse& parse, const std::string& value) {
-  const auto ms = whole_number_in(value, 1, 10000);
+  const auto ms =
+      whole_number_in(value, kShortestProbeTimeout.count(), kLongestProbeTimeout.count());
   if (!ms) return fail_with("--probe-timeout", ms.failure());
   parse.invocation.scan.probeTimeout = std::chrono::milliseconds(ms.value());
   return success();
@@ -451,8 +454,11 @@ Status check_scan(Parse& parse) {
   if (parse.slaveGiven) return Failure{"--slave does not apply to scan; use --slaves"};
   if (parse.baudGiven) return Failure{"--baud does not apply to scan; use --bauds"};
   ScanArguments& scan = parse.invocation.scan;
-  if (scan.slaves.empty()) scan.slaves = number_ranges("1-247", 1, 247).value();
-  if (scan.bauds.empty() && !parse.invocation.line.overTcp()) scan.bauds = kScanDefaultBauds;
+  if (scan.slaves.empty())
+    for (int slave = kFirstSlaveAddress; slave <= kLastSlaveAddress; ++slave)
+      scan.slaves.push_back(slave);
+  if (scan.bauds.empty() && !parse.invocation.line.overTcp())
+    scan.bauds.assign(kMeterBaudRates.begin(), kMeterBaudRates.end());
   return success();
 }
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "cli/raw_registers.h"
+#include "device/bus_scan.h"
 #include "device/parameters.h"
 #include "device/register_map.h"
+#include "link/serial_port.h"
 #include "link/tcp_line.h"
 #include "result.h"
 
@@ -50,7 +52,7 @@ struct LineOptions {
   bool writeEnableGiven = false;
 
   bool overTcp() const { return tcp.has_value(); }
-  int bitsPerByte() const { return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits; }
+  int bitsPerByte() const { return bits_per_character(dataBits, parity, stopBits); }
 };
 
 struct WriteArguments {
@@ -61,7 +63,7 @@ struct WriteArguments {
 struct ScanArguments {
   std::vector<int> slaves;  // ascending
   std::vector<int> bauds;   // in the order typed
-  std::chrono::microseconds probeTimeout = std::chrono::milliseconds(100);
+  std::chrono::microseconds probeTimeout = kDefaultProbeTimeout;
   bool first = false;
 };
 

@@ -8,6 +8,7 @@
 // bring std::quoted, which argument-dependent lookup would pick for a
 // std::string.
 #include "link/quoted.h"
+#include "link/slave_addresses.h"
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -97,7 +98,7 @@ Status read_meter(const json& document, Snapshot& snapshot) {
   const auto meter = object_at(document, "", "meter");
   if (!meter) return meter.failure();
   const json& m = *meter.value();
-  const auto slave = integer_at(m, "meter", "slave", 1, 247);
+  const auto slave = integer_at(m, "meter", "slave", kFirstSlaveAddress, kLastSlaveAddress);
   if (!slave) return slave.failure();
   const auto software = string_at(m, "meter", "software");
   if (!software) return software.failure();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "link/late_answer.h"
 #include "link/line.h"
 #include "link/modbus_error.h"
 #include "link/read_answer.h"
@@ -99,9 +100,16 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
   // request and its answer.
   const ReadRegistersRequest request = read_registers_request(slave, address, count);
   std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
+  otherSlaveAnswer_.clear();
   const auto received =
       exchange(ctx.value(), request.data(), static_cast<int>(request.size()), answer.data());
   if (!received) return received.failure();
+  // libmodbus hands back a frame from another slave with length 0.
+  if (received.value() == 0 && answer[0] != slave) {
+    if (const auto length = read_answer_length(answer))
+      otherSlaveAnswer_.assign(answer.begin(),
+                               answer.begin() + static_cast<std::ptrdiff_t>(*length));
+  }
   if (const int error =
           read_answer_error(slave, count, answer.data(), received.value(),
                             modbus_get_header_length(ctx.value()), kRtuChecksumLength, values))

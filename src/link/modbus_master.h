@@ -66,8 +66,10 @@ class ModbusMaster {
   void setVerbose(bool on);
   // Whether a request that timed out makes the next one wait for a quiet
   // line (on by default). A bus scan turns it off: each probe goes to
-  // another address, and libmodbus refuses an answer from another slave.
+  // another address or rate, and the scan tells a late answer by the address
+  // it carries (see otherSlaveAnswer()).
   void setQuietAfterTimeout(bool on) { quietAfterTimeout_ = on; }
+  bool quietAfterTimeout() const { return quietAfterTimeout_; }
   // One request as it went: when it left the tool (after any wait for a
   // quiet line, on the wall clock for time stamps and on the steady clock),
   // and whether an answer came back (a value, an echo or a Modbus exception)
@@ -97,6 +99,13 @@ class ModbusMaster {
   // Function 6; returns when the slave has echoed this very write.
   Status writeSingleRegister(int slave, int address, std::uint16_t value);
 
+  // On a serial line, the frame that the last read received from another
+  // slave than the one asked, whole (slave, PDU, CRC), for a bus scan to tell
+  // which of its earlier probes it answered late. libmodbus hands such a
+  // frame back without checking its CRC. Empty when the last read got no
+  // such frame.
+  const std::vector<std::uint8_t>& otherSlaveAnswer() const { return otherSlaveAnswer_; }
+
  private:
   explicit ModbusMaster(Line& line);
   Result<modbus_t*> context() const;
@@ -118,4 +127,5 @@ class ModbusMaster {
   bool quietAfterTimeout_ = true;
   std::function<void(const RequestRecord&)> observer_;
   RequestRecord current_;
+  std::vector<std::uint8_t> otherSlaveAnswer_;
 };

@@ -227,7 +227,7 @@ Status SerialPort::close() {
 bool SerialPort::isOpen() const { return ctx_ != nullptr; }
 
 std::chrono::microseconds SerialPort::characterTime() const {
-  const int bits = 1 + settings_.dataBits + (settings_.parity == 'N' ? 0 : 1) + settings_.stopBits;
+  const int bits = settings_.bitsPerCharacter();
   const long long micros = (1'000'000LL * bits + settings_.baudRate - 1) / settings_.baudRate;
   return std::chrono::microseconds(micros);
 }

@@ -25,6 +25,12 @@ struct LineSettingsInput {
   std::string xonxoff;   // from -serxonxoff-
 };
 
+// The bits one character takes on the line: the start bit, the data bits,
+// the parity bit unless parity is 'N', and the stop bits.
+constexpr int bits_per_character(int dataBits, char parity, int stopBits) {
+  return 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits;
+}
+
 // Checked line settings, as handed to libmodbus and the terminal.
 struct LineSettings {
   int baudRate = 19200;
@@ -33,6 +39,8 @@ struct LineSettings {
   char parity = 'N';
   int stopBits = 1;
   bool xonxoff = false;
+
+  int bitsPerCharacter() const { return bits_per_character(dataBits, parity, stopBits); }
 };
 
 // Checks every setting; the first one the line cannot take gives the

@@ -12,12 +12,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "app/console_error.h"
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/program_constants.h"
-#include "link/modbus_master.h"
 #include "windows/dialog_buttons.h"
 
 namespace key = element_key;
@@ -43,9 +42,10 @@ QSpinBox* number_box(const char* name, int min, int max, int value) {
 
 }  // namespace
 
-FindMeterDialog::FindMeterDialog(QWidget* parent, const QStringList& ports, const QString& port,
-                                 const QList<int>& bauds, const LineSettingsInput& framing)
-    : QDialog(parent), framing_(framing) {
+FindMeterDialog::FindMeterDialog(QWidget* parent, FindMeterSearch& search, const QStringList& ports,
+                                 const QString& port, const QList<int>& bauds,
+                                 const FindMeterLimits& limits)
+    : QDialog(parent), search_(search) {
   setObjectName(window_name::kFindMeter);
   setWindowTitle(l_text("find meter title"));
   setWindowIcon(program_icon());
@@ -67,12 +67,18 @@ FindMeterDialog::FindMeterDialog(QWidget* parent, const QStringList& ports, cons
   rates->addStretch(1);
   form->addRow(l_text("find meter rates"), rates);
   auto* addresses = new QHBoxLayout;
-  addresses->addWidget(number_box(key::kFindFirstAddress, 1, 247, 1));
+  addresses->addWidget(number_box(key::kFindFirstAddress, limits.firstAddress, limits.lastAddress,
+                                  limits.firstAddress));
   addresses->addWidget(new QLabel("-"));
-  addresses->addWidget(number_box(key::kFindLastAddress, 1, 247, 247));
+  addresses->addWidget(number_box(key::kFindLastAddress, limits.firstAddress, limits.lastAddress,
+                                  limits.lastAddress));
   addresses->addStretch(1);
   form->addRow(l_text("find meter addresses"), addresses);
-  form->addRow(l_text("find meter probe timeout"), number_box(key::kFindTimeoutBox, 10, 5000, 100));
+  form->addRow(
+      l_text("find meter probe timeout"),
+      number_box(key::kFindTimeoutBox, static_cast<int>(limits.shortestProbeTimeout.count()),
+                 static_cast<int>(limits.longestProbeTimeout.count()),
+                 static_cast<int>(limits.defaultProbeTimeout.count())));
 
   auto* buttons = new QHBoxLayout;
   auto* startButton = scan_button("find meter start", key::kFindStartButton);
@@ -119,55 +125,37 @@ FindMeterDialog::FindMeterDialog(QWidget* parent, const QStringList& ports, cons
   connect(ticker_, &QTimer::timeout, this, [this] { step(); });
 }
 
-FindMeterDialog::~FindMeterDialog() = default;
+FindMeterDialog::~FindMeterDialog() {
+  if (scanning_) search_.stop();
+}
 
 void FindMeterDialog::start() {
   if (scanning()) return;
   auto* progressText = element<QLabel>(this, key::kFindProgressText);
-  ScanPlan plan;
+  FindMeterRequest request;
   for (auto* rate : findChildren<QCheckBox*>())
     if (rate->objectName().startsWith(key::kFindRate) && rate->isChecked())
-      plan.bauds.push_back(rate->text().toInt());
-  const int first = element<QSpinBox>(this, key::kFindFirstAddress)->value();
-  const int last = element<QSpinBox>(this, key::kFindLastAddress)->value();
-  const QString port = element<QComboBox>(this, key::kFindPortBox)->currentText().trimmed();
-  if (port.isEmpty()) return progressText->setText(l_text("find meter no port"));
-  if (plan.bauds.empty()) return progressText->setText(l_text("find meter no rate"));
-  if (first > last) return progressText->setText(l_text("find meter no addresses"));
-  for (int slave = first; slave <= last; ++slave) plan.slaves.push_back(slave);
-  plan.probeTimeout =
+      request.bauds.push_back(rate->text().toInt());
+  request.firstAddress = element<QSpinBox>(this, key::kFindFirstAddress)->value();
+  request.lastAddress = element<QSpinBox>(this, key::kFindLastAddress)->value();
+  request.port = element<QComboBox>(this, key::kFindPortBox)->currentText().trimmed();
+  request.probeTimeout =
       std::chrono::milliseconds(element<QSpinBox>(this, key::kFindTimeoutBox)->value());
-
-  // The port is opened once, at the first rate; the scan changes the rate.
-  LineSettingsInput settings = framing_;
-  settings.port = port.toStdString();
-  settings.baudRate = std::to_string(plan.bauds.front());
-  auto opened = std::make_unique<SerialPort>();
-  Status ready = opened->configure(settings);
-  if (ready) ready = opened->open();
-  std::unique_ptr<ModbusMaster> master;
-  if (ready) {
-    auto made = ModbusMaster::create(*opened);
-    if (made)
-      master = std::move(made.value());
-    else
-      ready = made.failure();
-  }
-  if (!ready) {
-    console_error(ready.failure().text);
-    return progressText->setText(
-        l_text("find meter port failed").arg(port, QString::fromStdString(ready.failure().text)));
-  }
-  port_ = std::move(opened);
-  master_ = std::move(master);
-  scan_ = std::make_unique<BusScan>(*port_, *master_, plan);
-  scannedPort_ = port;
+  if (request.port.isEmpty()) return progressText->setText(l_text("find meter no port"));
+  if (request.bauds.empty()) return progressText->setText(l_text("find meter no rate"));
+  if (request.firstAddress > request.lastAddress)
+    return progressText->setText(l_text("find meter no addresses"));
+  if (const std::optional<QString> refused = search_.start(request))
+    return progressText->setText(*refused);
+  scanning_ = true;
+  scannedPort_ = request.port;
   probed_ = 0;
-  found_.clear();
+  rows_.clear();
   element<QTreeWidget>(this, key::kFindList)->clear();
-  element<QLabel>(this, key::kFindProgressText)->clear();
+  progressText->clear();
   auto* progress = element<QProgressBar>(this, key::kFindProgress);
-  progress->setRange(0, static_cast<int>(scan_->total()));
+  progress->setRange(
+      0, static_cast<int>(request.bauds.size()) * (request.lastAddress - request.firstAddress + 1));
   progress->setValue(0);
   element<QPushButton>(this, key::kFindStartButton)->setEnabled(false);
   element<QPushButton>(this, key::kFindStopButton)->setEnabled(true);
@@ -178,41 +166,31 @@ void FindMeterDialog::start() {
 // One probe a pass: the dialog's loop handles the operator's input between
 // probes.
 void FindMeterDialog::step() {
-  if (!scan_) return ticker_->stop();
-  if (scan_->done()) {
-    if (scan_->lineFailure())
-      return finish(
-          l_text("find meter line failed").arg(QString::fromStdString(scan_->lineFailure()->text)));
-    return finish(l_text("find meter finished").arg(found_.size()));
-  }
-  const ScanProbe probe = scan_->current();
-  const ProbeOutcome outcome = scan_->next();
-  probed_ = scan_->probed();
+  if (!scanning_) return ticker_->stop();
+  const FindMeterStep made = search_.step();
+  probed_ = made.probed;
   // The bar names the address and rate of the probe just made.
   auto* progress = element<QProgressBar>(this, key::kFindProgress);
+  progress->setRange(0, static_cast<int>(made.total));
   progress->setValue(static_cast<int>(probed_));
-  progress->setFormat(l_text("find meter trying")
-                          .arg(probe.slave)
-                          .arg(probe.baud)
-                          .arg(probed_)
-                          .arg(scan_->total()));
-  if (outcome.found) {
-    found_.push_back(*outcome.found);
-    addRow(*outcome.found);
-  }
+  progress->setFormat(
+      l_text("find meter trying").arg(made.slave).arg(made.baud).arg(probed_).arg(made.total));
+  for (const FindMeterRow& row : made.rows) addRow(row);
+  if (!made.ended) return;
+  if (!made.lineFailure.isEmpty())
+    return finish(l_text("find meter line failed").arg(made.lineFailure));
+  finish(l_text("find meter finished").arg(metersListed()));
 }
 
 void FindMeterDialog::stop() {
-  if (!scan_) return;
-  scan_->stop();
-  finish(l_text("find meter stopped").arg(found_.size()));
+  if (!scanning_) return;
+  finish(l_text("find meter stopped").arg(metersListed()));
 }
 
 void FindMeterDialog::finish(const QString& text) {
   ticker_->stop();
-  scan_.reset();
-  master_.reset();
-  port_.reset();
+  scanning_ = false;
+  search_.stop();
   element<QProgressBar>(this, key::kFindProgress)->setFormat("%p%");
   element<QLabel>(this, key::kFindProgressText)->setText(text);
   element<QPushButton>(this, key::kFindStartButton)->setEnabled(true);
@@ -220,17 +198,22 @@ void FindMeterDialog::finish(const QString& text) {
   updateOk();
 }
 
-void FindMeterDialog::addRow(const FoundMeter& meter) {
-  const Identification& id = meter.identification;
+void FindMeterDialog::addRow(const FindMeterRow& shown) {
+  rows_.push_back(shown);
   auto* row = new QTreeWidgetItem(element<QTreeWidget>(this, key::kFindList));
-  row->setText(0, QString::number(meter.slave));
-  row->setText(1, QString::number(meter.baud));
-  row->setText(2, QString::fromStdString(id.name.empty() ? "-" : id.name));
-  row->setText(3, QString::fromStdString(id.versionText));
-  row->setText(4, meter.serialRead ? QString::number(id.serialNumber) : QString("-"));
-  if (meter.slave > kWindowHighestAddress)
-    row->setText(5, l_text("find meter above window").arg(meter.slave));
-  row->setData(0, Qt::UserRole, static_cast<int>(found_.size() - 1));
+  row->setText(0, QString::number(shown.slave));
+  row->setText(1, QString::number(shown.baud));
+  row->setText(2, shown.name);
+  row->setText(3, shown.version);
+  row->setText(4, shown.serial);
+  row->setText(5, shown.note);
+  row->setToolTip(5, shown.noteToolTip);
+  row->setData(0, Qt::UserRole, static_cast<int>(rows_.size() - 1));
+}
+
+std::size_t FindMeterDialog::metersListed() const {
+  return static_cast<std::size_t>(
+      std::count_if(rows_.begin(), rows_.end(), [](const FindMeterRow& row) { return row.meter; }));
 }
 
 std::optional<FindMeterChoice> FindMeterDialog::choice() const {
@@ -239,10 +222,10 @@ std::optional<FindMeterChoice> FindMeterDialog::choice() const {
   const QList<QTreeWidgetItem*> chosen = list->selectedItems();
   if (chosen.isEmpty()) return std::nullopt;
   const int index = chosen.front()->data(0, Qt::UserRole).toInt();
-  if (index < 0 || index >= static_cast<int>(found_.size())) return std::nullopt;
-  const FoundMeter& meter = found_[static_cast<std::size_t>(index)];
-  if (meter.slave > kWindowHighestAddress) return std::nullopt;
-  return FindMeterChoice{scannedPort_, meter.baud, meter.slave};
+  if (index < 0 || index >= static_cast<int>(rows_.size())) return std::nullopt;
+  const FindMeterRow& row = rows_[static_cast<std::size_t>(index)];
+  if (!row.choosable) return std::nullopt;
+  return FindMeterChoice{scannedPort_, row.baud, row.slave};
 }
 
 void FindMeterDialog::updateOk() {
@@ -250,7 +233,7 @@ void FindMeterDialog::updateOk() {
 }
 
 // Ok with no meter the window can take changes nothing; any end stops the
-// scan and closes the port.
+// search and gives the port back.
 void FindMeterDialog::done(int result) {
   if (result == QDialog::Accepted && !choice()) return;
   stop();

@@ -1,7 +1,8 @@
 // The search for a meter against the simulated meter answering at two
 // addresses at 9600 baud: both are found with their identification, the one
 // chosen fills the main window's boxes, Stop ends the scan after the probe
-// under way, and the search opens only while not connected.
+// under way, an address that answered late or wrongly is listed with what
+// went wrong, and the search opens only while not connected.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/handlers/failure_report.h"
 #include "app/main_window.h"
 #include "program_driver.h"
 #include "program_session.h"
@@ -105,14 +107,14 @@ class TestFindMeter : public QObject {
       set_up_search(dialog, port);
       auto& find = static_cast<FindMeterDialog&>(dialog);
       click(dialog, key::kFindStartButton);
-      QVERIFY(QTest::qWaitFor([&] { return !find.found().empty(); }, 60000));
+      QVERIFY(QTest::qWaitFor([&] { return !find.rows().empty(); }, 60000));
       const QString bar = element<QProgressBar>(&dialog, key::kFindProgress)->format();
       QVERIFY2(bar.startsWith("Опрос адреса 3 на "), qPrintable(bar));
       click(dialog, key::kFindStopButton);
       QVERIFY(!find.scanning());
       const std::size_t probed = find.probed();
-      QCOMPARE(find.found().size(), std::size_t(1));
-      QCOMPARE(find.found().front().slave, 3);
+      QCOMPARE(find.rows().size(), std::size_t(1));
+      QCOMPARE(find.rows().front().slave, 3);
       QCOMPARE(element<QLabel>(&dialog, key::kFindProgressText)->text(),
                QString("Поиск остановлен; найдено приборов: 1"));
       // No probe after Stop: the meter at 17 is never asked.
@@ -148,6 +150,69 @@ class TestFindMeter : public QObject {
                qPrintable(list->topLevelItem(0)->text(5)));
       list->setCurrentItem(list->topLevelItem(0));
       QVERIFY(!dialog.findChild<QPushButton*>(key::kOkButton)->isEnabled());
+      dialog.reject();
+    });
+    choose_menu_entry(session.program(), key::kFindMeterEntry);
+    QVERIFY(!next_modal_answer_pending());
+  }
+
+  // What the list shows of an address that answered late or wrongly: the
+  // command line's account of it, in the window's words.
+  void answers_are_listed_with_their_address_data() {
+    QTest::addColumn<QStringList>("meterArguments");
+    QTest::addColumn<QString>("note");  // of the row of address 3 at 9600 baud
+    QTest::addColumn<bool>("choosable");
+    QTest::addColumn<int>("meters");
+
+    QTest::newRow("slow meter") << QStringList{"--slave", "3,4", "--late", "80@3:51"}
+                                << "ответил через \\d+ мс, позже тайм-аута опроса \\(50 мс\\); "
+                                   "увеличьте тайм-аут опроса"
+                                << true << 2;
+    QTest::newRow("exception")
+        << QStringList{"--slave", "3", "--exception", "4@51"}
+        << QRegularExpression::escape(
+               request_failure(Failure{"", 4, FailureKind::Exception}, 3, 9600).text)
+        << false << 0;
+    QTest::newRow("bad CRC") << QStringList{"--slave", "3", "--bad-crc@51"}
+                             << QRegularExpression::escape(
+                                    request_failure(Failure{"", 0, FailureKind::Crc}, 3, 9600).text)
+                             << false << 0;
+  }
+
+  void answers_are_listed_with_their_address() {
+    QFETCH(QStringList, meterArguments);
+    QFETCH(QString, note);
+    QFETCH(bool, choosable);
+    QFETCH(int, meters);
+    ProgramSession session(meterArguments + QStringList{"--baud", "9600"},
+                           ProgramSession::Line::NotConnected);
+    REQUIRE_READY(session);
+    const QString port = session.meter().portPath();
+    set_next_modal_answer([&](QDialog& dialog) {
+      set_up_search(dialog, port);
+      element<QSpinBox>(&dialog, key::kFindFirstAddress)->setValue(2);
+      element<QSpinBox>(&dialog, key::kFindLastAddress)->setValue(5);
+      element<QSpinBox>(&dialog, key::kFindTimeoutBox)->setValue(50);
+      auto& find = static_cast<FindMeterDialog&>(dialog);
+      click(dialog, key::kFindStartButton);
+      QVERIFY(QTest::qWaitFor([&] { return !find.scanning(); }, 60000));
+      QCOMPARE(element<QLabel>(&dialog, key::kFindProgressText)->text(),
+               QString("Поиск завершён; найдено приборов: %1").arg(meters));
+      auto* list = element<QTreeWidget>(&dialog, key::kFindList);
+      QTreeWidgetItem* three = list->topLevelItem(0);
+      QVERIFY(three);
+      QCOMPARE(three->text(0) + " " + three->text(1), QString("3 9600"));
+      QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(note))
+                   .match(three->text(5))
+                   .hasMatch(),
+               qPrintable(three->text(5)));
+      // Nothing is listed for the other addresses but the meter at 4.
+      for (int i = 1; i < list->topLevelItemCount(); ++i) {
+        QCOMPARE(list->topLevelItem(i)->text(0), QString("4"));
+        QVERIFY(list->topLevelItem(i)->text(5).isEmpty());
+      }
+      list->setCurrentItem(three);
+      QCOMPARE(dialog.findChild<QPushButton*>(key::kOkButton)->isEnabled(), choosable);
       dialog.reject();
     });
     choose_menu_entry(session.program(), key::kFindMeterEntry);

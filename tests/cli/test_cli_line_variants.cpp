@@ -1,7 +1,9 @@
 // flowtool-cli where the simulated meter shows more of the field: over
 // Modbus TCP (the main paths in one table), several meters at one rate for
-// the scan, and a meter that acknowledges a write but keeps its old value.
+// the scan, late and wrong answers to the scan's probes, and a meter that
+// acknowledges a write but keeps its old value.
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@ class TestCliLineVariants : public QObject {
   void scan_finds_each_slave_at_its_rate_data();
   void scan_finds_each_slave_at_its_rate();
   void scan_first_stops_at_the_first_meter();
+  void scan_puts_late_and_wrong_answers_with_their_address_data();
+  void scan_puts_late_and_wrong_answers_with_their_address();
   void ignored_write_is_a_difference();
 };
 
@@ -107,10 +111,68 @@ void TestCliLineVariants::scan_first_stops_at_the_first_meter() {
   QVERIFY2(run.exitCode == 0, run.describe());
   const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
   QCOMPARE(QJsonDocument(document["meters"].toArray()).toJson(QJsonDocument::Compact),
-           QByteArray(R"([{"baud":19200,"name":"Virdal-K","serialNumber":1234,"slave":3,)"
-                      R"("version":"01.06.02","versionNumber":10602}])"));
+           QByteArray(R"([{"baud":19200,"lateAfterMs":null,"name":"Virdal-K","serialNumber":1234,)"
+                      R"("slave":3,"version":"01.06.02","versionNumber":10602}])"));
   QCOMPARE(document["complete"], QJsonValue(true));
   QCOMPARE(meter.requests().last(), "slave=3 function=3 address=53 count=1");
+}
+
+// The meter at 3 answers 80 ms after a probe that waits 50 ms after its line
+// time, or answers wrongly; the meter at 4 answers in time. Each is printed
+// with its own address, and 4 is found whole.
+void TestCliLineVariants::scan_puts_late_and_wrong_answers_with_their_address_data() {
+  QTest::addColumn<QStringList>("meterArguments");
+  QTest::addColumn<QStringList>("printed");
+  QTest::addColumn<QString>("message");  // a pattern for the message about slave 3
+  QTest::addColumn<bool>("lateMeter");   // slave 3 is listed, with its "lateAfterMs"
+
+  const QString late =
+      "scan: slave 3 at 19200 baud answered after \\d+ ms, later than the "
+      "probe timeout \\(50 ms\\)";
+  QTest::newRow("slow meter") << QStringList{"--late", "80@3:51"}
+                              << QStringList{"3 19200 Virdal-K 01.06.02 -",
+                                             "4 19200 Virdal-K 01.06.02 1238"}
+                              << late + "; raise --probe-timeout\n"
+                              << true;
+  QTest::newRow("slow exception")
+      << QStringList{"--late", "80@3:51", "--exception", "4@3:51"}
+      << QStringList{"4 19200 Virdal-K 01.06.02 1238"}
+      << late + ", and wrongly: exception 4 \\(.+\\); raise --probe-timeout\n"
+      << false;
+  QTest::newRow("exception in time")
+      << QStringList{"--exception", "4@3:51"} << QStringList{"4 19200 Virdal-K 01.06.02 1238"}
+      << "scan: slave 3 at 19200 baud: exception 4 \\(.+\\)\n"
+      << false;
+}
+
+void TestCliLineVariants::scan_puts_late_and_wrong_answers_with_their_address() {
+  QFETCH(QStringList, meterArguments);
+  QFETCH(QStringList, printed);
+  QFETCH(QString, message);
+  QFETCH(bool, lateMeter);
+  SimMeterProcess meter(QStringList{"--slave", "3,4"} + meterArguments);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList scan = {"--port", meter.portPath(),  "scan", "--slaves", "2-5", "--bauds",
+                            "19200",  "--probe-timeout", "50"};
+  const CliRun run = run_cli(scan);
+  QVERIFY2(run.exitCode == 0, run.describe());
+  QCOMPARE(run.outLines(), printed);
+  QVERIFY2(QRegularExpression(message).match(run.err).hasMatch(), run.describe());
+  // Nothing is blamed on the other addresses.
+  QVERIFY2(
+      !run.err.contains("slave 2") && !run.err.contains("slave 4") && !run.err.contains("slave 5"),
+      run.describe());
+
+  const CliRun json = run_cli(QStringList{"--json"} + scan);
+  QVERIFY2(json.exitCode == 0, json.describe());
+  const QJsonArray meters = QJsonDocument::fromJson(json.out.toUtf8()).object()["meters"].toArray();
+  QCOMPARE(meters.size(), printed.size());
+  QCOMPARE(meters.last().toObject()["slave"].toInt(), 4);
+  QCOMPARE(meters.last().toObject()["lateAfterMs"], QJsonValue(QJsonValue::Null));
+  if (!lateMeter) return;
+  QCOMPARE(meters.first().toObject()["slave"].toInt(), 3);
+  QVERIFY(meters.first().toObject()["lateAfterMs"].toInt() > 50);
+  QCOMPARE(meters.first().toObject()["serialNumber"], QJsonValue(QJsonValue::Null));
 }
 
 void TestCliLineVariants::ignored_write_is_a_difference() {

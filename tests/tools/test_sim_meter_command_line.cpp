@@ -56,6 +56,8 @@ void TestSimMeterCommandLine::bad_arguments_exit_with_two_data() {
   QTest::newRow("empty scope") << QStringList{"--silent@"};
   QTest::newRow("bad scope") << QStringList{"--exception", "4@28,x"};
   QTest::newRow("reversed range") << QStringList{"--bad-crc@4115-4112"};
+  QTest::newRow("scope of slave 0") << QStringList{"--silent@0:51"};
+  QTest::newRow("scope of a slave without registers") << QStringList{"--silent@3:"};
   QTest::newRow("scope on the name of a valued option") << QStringList{"--late@4112", "100"};
   QTest::newRow("exception code 0") << QStringList{"--exception", "0"};
   QTest::newRow("pin without value") << QStringList{"--set", "4112"};

@@ -17,6 +17,7 @@ class TestSimMeterFaults : public QObject {
   void silent_only_for_its_registers();
   void late_answer_arrives_after_the_timeout();
   void exception_fault_leaves_parameter_unchanged();
+  void scope_with_a_slave_hits_only_that_slave();
   void line_timing_data();
   void line_timing();
   void hang_up_ends_the_line();
@@ -106,6 +107,19 @@ void TestSimMeterFaults::late_answer_arrives_after_the_timeout() {
   // slave, function, byte count, 16712 = 0x4148, 0
   QCOMPARE(QByteArray(reinterpret_cast<char*>(answer), 7),
            QByteArray("\x01\x03\x04\x41\x48\x00\x00", 7));
+}
+
+// A scope that names a slave spoils that slave's requests only.
+void TestSimMeterFaults::scope_with_a_slave_hits_only_that_slave() {
+  SimMeterProcess meter({"--slave", "3,4", "--exception", "4@3:51"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  ModbusTestMaster master(meter.portPath(), 4);
+  QVERIFY(master.isConnected());
+  QVERIFY2(master.read(documented::kSwVersion, 1), qPrintable(master.lastErrorText()));
+  master.setSlave(3);
+  QVERIFY(!master.read(documented::kSwVersion, 1));
+  QCOMPARE(master.lastException(), 4);
+  QVERIFY2(master.read(documented::kSerialNumber, 1), qPrintable(master.lastErrorText()));
 }
 
 void TestSimMeterFaults::exception_fault_leaves_parameter_unchanged() {

@@ -22,7 +22,17 @@ std::optional<long> parse_number(const std::string& text, long min, long max) {
 
 std::optional<AddressScope> AddressScope::parse(const std::string& text, std::string* error) {
   AddressScope scope;
-  std::stringstream items(text);
+  const auto colon = text.find(':');
+  if (colon != std::string::npos) {
+    const auto slave = parse_number(text.substr(0, colon), 1, 247);
+    if (!slave) {
+      *error = "bad slave address in '" + text + "'";
+      return std::nullopt;
+    }
+    scope.slave_ = static_cast<int>(*slave);
+  }
+  const std::string registers = colon == std::string::npos ? text : text.substr(colon + 1);
+  std::stringstream items(registers);
   std::string item;
   while (std::getline(items, item, ',')) {
     const auto dash = item.find('-');
@@ -35,15 +45,16 @@ std::optional<AddressScope> AddressScope::parse(const std::string& text, std::st
     }
     scope.ranges_.push_back({static_cast<int>(*first), static_cast<int>(*last)});
   }
-  if (scope.ranges_.empty() || text.back() == ',') {
+  if (scope.ranges_.empty() || registers.empty() || registers.back() == ',') {
     *error = "bad register address list '" + text + "'";
     return std::nullopt;
   }
   return scope;
 }
 
-bool AddressScope::touches(int first, int count) const {
+bool AddressScope::touches(int slave, int first, int count) const {
   if (ranges_.empty()) return true;
+  if (slave_ && *slave_ != slave) return false;
   if (count <= 0) return false;
   const int last = first + count - 1;
   for (const Range& range : ranges_) {
@@ -55,12 +66,12 @@ bool AddressScope::touches(int first, int count) const {
 FaultInjector::FaultInjector(std::vector<FaultRule> rules)
     : rules_(std::move(rules)), matchedRequests_(rules_.size(), 0) {}
 
-FaultPlan FaultInjector::planFor(int first, int count) {
+FaultPlan FaultInjector::planFor(int slave, int first, int count) {
   FaultPlan plan;
   bool seen[kFaultKinds] = {};
   for (std::size_t i = 0; i < rules_.size(); ++i) {
     const FaultRule& rule = rules_[i];
-    if (!rule.scope.touches(first, count)) continue;
+    if (!rule.scope.touches(slave, first, count)) continue;
     bool& kindSeen = seen[static_cast<int>(rule.kind)];
     if (kindSeen) continue;
     kindSeen = true;

@@ -20,15 +20,17 @@ enum class FaultKind {
 };
 constexpr int kFaultKinds = static_cast<int>(FaultKind::kSplit) + 1;
 
-// A set of register addresses; empty means "every request".
+// A set of register addresses, of one slave or of every slave; empty means
+// "every request".
 class AddressScope {
  public:
-  // Parses "ADDR[,ADDR|FIRST-LAST...]" (the text after '@').
+  // Parses "[SLAVE:]ADDR[,ADDR|FIRST-LAST...]" (the text after '@').
   static std::optional<AddressScope> parse(const std::string& text, std::string* error);
 
-  // True when the scope is empty or one of [first, first + count) is in it;
-  // a request without registers (count 0) touches only the empty scope.
-  bool touches(int first, int count) const;
+  // True when the scope is empty, or when the request is for the scope's
+  // slave (if it names one) and one of [first, first + count) is in it; a
+  // request without registers (count 0) touches only the empty scope.
+  bool touches(int slave, int first, int count) const;
 
  private:
   struct Range {
@@ -36,6 +38,7 @@ class AddressScope {
     int last;
   };
   std::vector<Range> ranges_;
+  std::optional<int> slave_;
 };
 
 struct FaultRule {
@@ -66,9 +69,9 @@ class FaultInjector {
  public:
   explicit FaultInjector(std::vector<FaultRule> rules);
 
-  // Decides the faults for a request touching [first, first + count); counts
-  // the request against each matching hang-up rule.
-  FaultPlan planFor(int first, int count);
+  // Decides the faults for a request to `slave` touching [first, first +
+  // count); counts the request against each matching hang-up rule.
+  FaultPlan planFor(int slave, int first, int count);
 
  private:
   std::vector<FaultRule> rules_;

@@ -64,7 +64,7 @@ Reply Responder::respond(const Request& request) {
   requestLog_.append(requestLine);
   const auto bank = banks_.find(request.slave);
   if (bank == banks_.end()) return {};  // a broadcast or another slave's request
-  FaultPlan plan = faults_.planFor(request.address, request.registerCount());
+  FaultPlan plan = faults_.planFor(request.slave, request.address, request.registerCount());
   randomFaults_.addTo(plan);
   const Reply reply = answer(request, bank->second, plan);
   // Written before the answer goes out: whoever has the answer finds its line.
