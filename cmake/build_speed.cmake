@@ -4,7 +4,8 @@
 #
 # - Unity builds. Every library, program and test compiles its sources in
 #   batches of FLOWTOOL_UNITY_BATCH_SIZE files, one translation unit a batch,
-#   so that a header is parsed once a batch instead of once a file. A source
+#   so that a header is parsed once a batch instead of once a file (meter_core,
+#   set apart in src/CMakeLists.txt, excepted). A source
 #   file added to a target joins a batch by itself. The one convention that
 #   follows: two file-local helpers (anonymous namespace or static) of one
 #   name must not live in two source files of one target (CONTRIBUTING.md).
