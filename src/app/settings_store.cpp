@@ -6,6 +6,7 @@
 #include "app/console_error.h"
 #include "language_dicts.h"
 #include "link/console.h"
+#include "link/quoted.h"
 #include "link/whole_number.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::optional<int> as_whole_number(const QVariant& value, int min, int max) {
 
 void report_fallback(const SettingRow& row, const QVariant& stored, const std::string& expected) {
   std::string line = "settings: " + row.key.toStdString();
-  if (!row.secret) line += " holds '" + stored.toString().toStdString() + "'";
+  if (!row.secret) line += " holds " + quoted(stored.toString().toStdString());
   line += ", not " + expected + "; using the default";
   if (!row.secret) line += " " + row.defaultValue.toString().toStdString();
   console_line(line);

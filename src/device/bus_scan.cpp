@@ -24,8 +24,9 @@ constexpr int kProbeBytes = 8 + 7;
 // A request whose answer was another probe's late answer is made again, but
 // not without end on a line that keeps carrying late answers.
 constexpr int kMostRepeats = 3;
-// The wait for a quiet line before a repeat stops after this many probe waits
-// even on a line that never falls quiet.
+// The wait for a quiet line before a repeat, and after a scan whose last
+// request timed out, stops after this many probe waits even on a line that
+// never falls quiet.
 constexpr int kQuietCapInWaits = 3;
 
 FoundMeter identified(const ScanProbe& probe, std::uint16_t version) {
@@ -196,8 +197,8 @@ Result<std::uint16_t> BusScan::request(Meter& meter, Read read, ProbeOutcome& ou
       return answer;
     // What came in place of this request's answer was an earlier probe's
     // late answer. This request's own answer may still be on its way: the
-    // line is left to fall quiet, and the request is made again, unless the
-    // late answer was the first meter asked for.
+    // line is left to fall quiet, and the request is made again; a version
+    // read is not, when the late answer was the first meter asked for.
     const microseconds wait = probeWait(outcome.probe.baud);
     port_->quiet().expect(wait, wait * kQuietCapInWaits);
     if (done() && read == Read::Version) return modbus_failure(ETIMEDOUT);
@@ -292,10 +293,11 @@ void BusScan::answerLate(const Unanswered& answered, Clock::time_point arrived,
 
 void BusScan::finishIfDone(ProbeOutcome* outcome) {
   if (!done()) return;
-  // The plan has run out and the last request timed out: its answer may
-  // still come, and the line would be left quiet for as long before its next
-  // request or its close anyway. It is listened for meanwhile, to be reported
-  // with its address.
+  // The scan has completed (the plan ran out, or the first meter was found)
+  // and the last request timed out: its answer may still come, and the line
+  // would be left quiet for as long before its next request or its close
+  // anyway. It is listened for meanwhile; a probe's answer is reported with
+  // its address.
   if (outcome && port_ && complete_ && lastTimedOut_ && !unanswered_.empty()) {
     takeArrivedAnswers(*outcome, probeWait(unanswered_.back().probe.baud));
     // Answered, or quiet for as long as any request's answer is waited out.

@@ -93,14 +93,16 @@ struct LateAnswer {
 };
 
 // What one probe gave. When a late answer ends a scan that stops at the first
-// meter, the probe is not made and only `late` holds anything.
+// meter, `late` holds it and neither `found` nor `failure` is set; `probe` is
+// the probe that was then not made, or whose answer the late one took.
 struct ProbeOutcome {
   ScanProbe probe;
   // The meter that answered; none for a silent address.
   std::optional<FoundMeter> found;
   // A failure worth telling (silence is none): a wrong answer at this
-  // address, the serial number's read of a meter found, or the line gone
-  // (then the scan has ended, see BusScan::lineFailure()).
+  // address, the serial number's read of a meter found, or the line gone or
+  // a rate that could not be set (then the scan has ended, see
+  // BusScan::lineFailure()).
   std::optional<Failure> failure;
   // Late answers to earlier probes that came since the last probe: before
   // this one, or in place of its answer (this probe was then made again).
@@ -172,8 +174,8 @@ class BusScan {
                   ProbeOutcome& outcome);
   void forget(const Unanswered& answered);
   void noteFailure(const Failure& failure, ProbeOutcome& outcome);
-  // Once the scan is done: listens for the last probe's late answer (when
-  // `outcome` takes it) and sets back what the scan changed.
+  // Once the scan is done: if it completed and `outcome` takes it, listens
+  // for the last request's late answer; then sets back what the scan changed.
   void finishIfDone(ProbeOutcome* outcome = nullptr);
   void restore();
 
@@ -181,7 +183,7 @@ class BusScan {
   ModbusMaster& master_;
   ScanPlan plan_;
   std::vector<int> rates_;
-  int bitsPerCharacter_ = 10;
+  int bitsPerCharacter_ = 0;  // taken from the port when the scan starts
   std::size_t slaveIndex_ = 0;
   std::size_t rateIndex_ = 0;
   std::size_t probed_ = 0;

@@ -46,8 +46,8 @@ std::string fixed_point(double value, int decimals);
 // decimal without trailing zeros: 12345 -> "1.2345", 10000 -> "1", 0 -> "0".
 std::string coefficient_text(std::uint16_t reg);
 
-// Magnitude that a scaled coefficient is clamped to when the typed number is
-// too large for a 64-bit integer; far outside the accepted range.
+// Magnitude that a scaled coefficient is clamped to when it would need more
+// than 18 digits; far outside the accepted range.
 inline constexpr long long kScaledCoefficientSaturation = 999'999'999'999'999'999;
 
 // A typed coefficient times the coefficient scale, cut toward zero. Accepts

@@ -37,8 +37,8 @@ std::optional<Parameter> parameter_named(std::string_view name);
 std::optional<std::string> parameter_text(Parameter parameter, std::uint16_t value);
 
 // A typed text as the register value to write, taken as it is printed:
-// blanks around it are dropped; a coefficient as a decimal with a point,
-// scaled exactly and from 0 to 5.9999 (a value finer than 0.0001 is refused
+// blanks around it are dropped; a coefficient as a decimal (a point and an
+// exponent optional), scaled exactly and from 0 to 5.9999 (a value finer than 0.0001 is refused
 // with the two values the register can hold next to it, where the window
 // cuts it toward zero); a DN text of the table; a field type's name in any
 // case, or its name and frequency as a read shows them ("Type3 2.083 Hz").

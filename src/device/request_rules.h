@@ -38,9 +38,8 @@ class MeterRequests {
   // `failedAt`, when given, tells which step failed.
   Status writeParameter(int address, std::uint16_t value, WriteStep* failedAt = nullptr);
 
-  // The two steps on their own, for writes outside the parameter rules
-  // (diagnostics): the write-enable code to its register, and function 6 to
-  // any register.
+  // The two steps on their own: the write-enable code to its register, and
+  // function 6 to any register (a raw write without unlock).
   Status enableWrite();
   Status writeRegister(int address, std::uint16_t value);
 

@@ -4,9 +4,8 @@
 
 #include <regex>
 
-// The message quoting of link/quoted.h, named as ::quoted: the JSON headers
-// bring std::quoted, which argument-dependent lookup would pick for a
-// std::string.
+// The message quoting of link/quoted.h; its exact overloads are taken before
+// the std::quoted that the JSON headers bring.
 #include "link/quoted.h"
 #include "link/slave_addresses.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 // A snapshot: one meter's identification and its four parameters at one
 // moment, as a versioned JSON document. The raw register values are the
-// truth; the texts are there for people and must agree with the raw values.
+// truth; the parameters' texts are there for people and must agree with
+// their raw values. The meter's software name and version text are kept as
+// written.
 //
 //   {
 //     "format": "flowtool-snapshot",
@@ -24,7 +26,8 @@
 // by one is read by the other.
 //
 // read_snapshot() is a pure function (text in, a snapshot or a refusal out)
-// and checks everything: a hand-edited file is refused with one line saying
+// and checks every field's presence, type and range, and each parameter text
+// against its raw value: a hand-edited file is refused with one line saying
 // what is wrong.
 
 #include <array>

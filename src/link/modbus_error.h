@@ -1,6 +1,7 @@
 #pragma once
 // The one place where libmodbus's errno values are read and become failures:
-// every libmodbus call of the link layer goes through modbus_call(), which
+// every libmodbus call of the link layer whose failure is looked at goes
+// through modbus_call(), which
 // takes errno right after the call, before anything else can change it.
 
 #include <cerrno>

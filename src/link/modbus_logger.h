@@ -1,5 +1,5 @@
 #pragma once
-// The Modbus layer's logger: a named logger with output handlers. Records go
+// The Modbus layer's logger: one logger with output handlers. Records go
 // to standard output through the console handler set up by
 // setup_console_logger(); with no handler attached, records are dropped.
 

@@ -28,7 +28,8 @@ constexpr int kFrameGapHalfCharacters = 7;
 // A USB serial adapter hands what it received to the system in batches: the
 // common adapters hold bytes up to a 16 ms latency timer by default, others
 // a few milliseconds. The silence that ends a corrupted answer is therefore
-// never taken as shorter than this, or the rest of the answer, still in the
+// never taken as shorter than this (unless the response timeout itself is
+// shorter, as in a quick bus scan), or the rest of the answer, still in the
 // adapter, would arrive after the wait and spoil the next exchange.
 constexpr microseconds kUsbReceiveLatencyFloor = 20ms;
 
@@ -81,6 +82,7 @@ bool ModbusMaster::isClosed() const { return closed_; }
 
 Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave, int address,
                                                                       int count) {
+  otherSlaveAnswer_.clear();
   const auto ctx = context();
   if (!ctx) return ctx.failure();
   if (count < 1 || count > MODBUS_MAX_READ_REGISTERS) return modbus_failure(EINVAL);
@@ -100,7 +102,6 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
   // request and its answer.
   const ReadRegistersRequest request = read_registers_request(slave, address, count);
   std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
-  otherSlaveAnswer_.clear();
   const auto received =
       exchange(ctx.value(), request.data(), static_cast<int>(request.size()), answer.data());
   if (!received) return received.failure();
@@ -124,8 +125,8 @@ Status ModbusMaster::writeSingleRegister(int slave, int address, std::uint16_t v
   if (address < 0 || address > 0xFFFF) return modbus_failure(EINVAL);
   if (auto ready = prepare(ctx.value(), slave); !ready) return ready.failure();
   // Sent raw so that the whole echo can be compared; libmodbus still frames
-  // the request and the answer, checks the CRC or the TCP header, and traces
-  // both.
+  // the request and the answer, checks an RTU answer's CRC, and traces both.
+  // Over TCP nothing checks the answer's transaction id (see write_echo.h).
   const WriteRequest request = write_request(slave, address, value);
   std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
   const auto received =

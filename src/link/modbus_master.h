@@ -13,16 +13,18 @@
 // - after a timeout, the next request is sent only once the line has been
 //   quiet for one response timeout: a late answer may still come (see
 //   quiet_line.h; at most three response timeouts in all). The wait is paid
-//   lazily, at the start of the next request or when the line is closed,
-//   and only for what is left of it. The same wait belongs to the line, so a
-//   new master on it (a reconnection) and the close (the next program) keep
-//   it; a bus scan turns it off (setQuietAfterTimeout);
+//   lazily, at the start of the next request or when a serial port is
+//   closed, and only for what is left of it. The same wait belongs to the
+//   line, so a new master on it (a reconnection) and a serial port's close
+//   (the next program) keep it; a bus scan turns it off
+//   (setQuietAfterTimeout);
 // - after an answer that arrived but was wrong (bad CRC, noise, another
 //   slave, a wrong length or function) the meter has finished talking: on a
 //   serial line the next request waits only for the silence that ends a
-//   frame (3.5 characters, never less than a USB adapter's latency; see
-//   modbus_master.cpp); over TCP it goes at once, since the transaction id
-//   sorts the answers;
+//   frame (3.5 characters, never less than a USB adapter's latency but never
+//   more than the response timeout; see modbus_master.cpp); over TCP it goes
+//   at once: a read's answer is sorted by its transaction id, a write's by
+//   its echo;
 // - what arrives after the request is judged by its content alone: slave,
 //   function, length (a read's byte count) and CRC, and a write's echo byte
 //   for byte. Never by when it arrived: a pseudo-terminal, a USB adapter or
@@ -76,7 +78,7 @@ class ModbusMaster {
   // and after how long. Every request that was handed to the line is
   // reported: answered, or failed (no answer in time, a garbled or wrong
   // answer, a send that failed). A request refused before that (a closed
-  // master, an address or count out of range, a line found gone or a flush
+  // master, a slave, address or count out of range, a line found gone or a flush
   // that failed before sending) is not.
   struct RequestRecord {
     std::chrono::system_clock::time_point sentAt;
@@ -84,7 +86,8 @@ class ModbusMaster {
     bool answered = false;
     Clock::duration roundTrip{};
   };
-  // Called after each request that was sent; none by default.
+  // Called after each request handed to the line (see RequestRecord); none
+  // by default.
   void setRequestObserver(std::function<void(const RequestRecord&)> observer) {
     observer_ = std::move(observer);
   }
@@ -103,7 +106,7 @@ class ModbusMaster {
   // slave than the one asked, whole (slave, PDU, CRC), for a bus scan to tell
   // which of its earlier probes it answered late. libmodbus hands such a
   // frame back without checking its CRC. Empty when the last read got no
-  // such frame.
+  // such frame, or was refused before sending.
   const std::vector<std::uint8_t>& otherSlaveAnswer() const { return otherSlaveAnswer_; }
 
  private:

@@ -43,7 +43,8 @@ class TcpLine : public Line {
   modbus_t* context() const override { return ctx_; }
   Framing framing() const override { return Framing::Tcp; }
   std::string name() const override { return name_; }
-  // Answers are framed by TCP and sorted by their transaction id.
+  // Answers are framed by TCP: a read's sorted by its transaction id, a
+  // write's by its echo (see write_echo.h).
   std::chrono::microseconds characterTime() const override {
     return std::chrono::microseconds::zero();
   }

@@ -1,7 +1,9 @@
 #pragma once
-// The check of a single-register write's answer. libmodbus checks the frame
-// (CRC, or the TCP header's transaction id) but not that the echo repeats the
-// request, so an echo of another write could confirm this one.
+// The check of a single-register write's answer, received raw. libmodbus
+// checks an RTU answer's CRC, but neither that the echo repeats the request
+// nor, over TCP, the answer's transaction id; this checks the echo byte for
+// byte, so an echo of another write cannot confirm this one. Over TCP an echo
+// of an identical earlier write still would.
 
 #include <array>
 #include <cstdint>
