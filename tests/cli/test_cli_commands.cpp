@@ -101,6 +101,8 @@ class TestCliCommands : public QObject {
  private slots:
   void read_prints_the_window_texts();
   void read_past_a_table_prints_the_raw_number();
+  void read_marks_a_failed_value_and_reads_the_rest_data();
+  void read_marks_a_failed_value_and_reads_the_rest();
   void write_stores_and_reads_back_data();
   void write_stores_and_reads_back();
   void refused_write_sends_nothing_data();
@@ -171,6 +173,78 @@ void TestCliCommands::read_past_a_table_prints_the_raw_number() {
   const QJsonObject dn = json_of(json.out)["dn"].toObject();
   QCOMPARE(dn["raw"].toInt(), 77);
   QVERIFY(dn["text"].isNull());
+}
+
+// One value that fails does not hide the others: it is marked with its
+// cause in place (text and JSON), named on standard error, the rest are read
+// and printed, and the exit status says that something failed.
+void TestCliCommands::read_marks_a_failed_value_and_reads_the_rest_data() {
+  QTest::addColumn<QStringList>("fault");
+  QTest::addColumn<QString>("name");   // the value that fails
+  QTest::addColumn<QString>("cause");  // how its cause begins
+  QTest::addColumn<QString>("kind");   // in its JSON error
+
+  QTest::newRow("flow, first of all, silent") << QStringList{"--silent@4112"} << "flow"
+                                              << "timeout after 0.1 s"
+                                              << "timeout";
+  QTest::newRow("velocity, exception") << QStringList{"--exception", "4@4114"} << "velocity"
+                                       << "exception 4 ("
+                                       << "exception";
+  QTest::newRow("volume's fraction, bad CRC") << QStringList{"--bad-crc@4122"} << "volume"
+                                              << "the answer failed its CRC check"
+                                              << "crc";
+  QTest::newRow("kq, another slave answers") << QStringList{"--wrong-slave", "7@28"} << "kq"
+                                             << ""
+                                             << "other";
+  QTest::newRow("field type, last of all, silent") << QStringList{"--silent@26"} << "field-type"
+                                                   << "timeout after 0.1 s"
+                                                   << "timeout";
+}
+
+void TestCliCommands::read_marks_a_failed_value_and_reads_the_rest() {
+  QFETCH(QStringList, fault);
+  QFETCH(QString, name);
+  QFETCH(QString, cause);
+  QFETCH(QString, kind);
+  SimMeterProcess meter(kPinnedMeter + fault);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList shown = {"flow 12.500000 m3/h",
+                             "velocity 1.2500 m/s",
+                             "volume 1234.50",
+                             "kq 0.57",
+                             "kf 1",
+                             "dn 100",
+                             "field-type Type2 2.500 Hz"};
+
+  const CliRun run = run_cli(on(meter, {"--timeout", "0.1", "read"}));
+  QCOMPARE(run.exitCode, 1);
+  const QStringList lines = run.outLines();
+  QCOMPARE(lines.size(), shown.size());
+  for (int i = 0; i < shown.size(); ++i) {
+    if (!shown[i].startsWith(name + " ")) {
+      QCOMPARE(lines[i], shown[i]);
+      continue;
+    }
+    QVERIFY2(lines[i].startsWith(name + " failed: " + cause), run.describe());
+    const QString stated = lines[i].mid(name.size() + 9);
+    QVERIFY2(run.errLines().contains("flowtool-cli: read " + name + ": " + stated), run.describe());
+  }
+  QCOMPARE(run.errLines().size(), 1);
+
+  const CliRun json = run_cli(on(meter, {"--timeout", "0.1", "--json", "read"}));
+  QCOMPARE(json.exitCode, 1);
+  const QJsonObject document = json_of(json.out);
+  QCOMPARE(document.size(), shown.size());
+  QVERIFY2(!document.contains("error"), json.describe());
+  for (const QString& line : shown) {
+    const QString key = line.section(' ', 0, 0);
+    const QJsonObject value = document[key].toObject();
+    QCOMPARE(value.contains("error"), key == name);
+    QVERIFY2(value["text"].isNull() == (key == name), json.describe());
+  }
+  const QJsonObject error = document[name].toObject()["error"].toObject();
+  QCOMPARE(error["kind"].toString(), kind);
+  QVERIFY2(error["text"].toString().startsWith(cause), json.describe());
 }
 
 void TestCliCommands::write_stores_and_reads_back_data() {
@@ -265,10 +339,11 @@ void TestCliCommands::failures_name_the_cause_data() {
                              << QStringList{"slave=1 function=3 address=51 count=1",
                                             "slave=1 function=3 address=53 count=1"}
                              << "exception";
-  QTest::newRow("bad CRC")
-      << QStringList{"--bad-crc@4112"} << QStringList{"read"}
-      << "flowtool-cli: read flow: the answer failed its CRC check (Invalid CRC)"
-      << QStringList{"slave=1 function=3 address=4112 count=2"} << "crc";
+  QTest::newRow("bad CRC") << QStringList{"--bad-crc@53"} << QStringList{"info"}
+                           << "flowtool-cli: info: the answer failed its CRC check (Invalid CRC)"
+                           << QStringList{"slave=1 function=3 address=51 count=1",
+                                          "slave=1 function=3 address=53 count=1"}
+                           << "crc";
   QTest::newRow("write refused by the meter")
       << QStringList{"--write-enable", "1"} << QStringList{"write", "kq", "2"}
       << "flowtool-cli: write kq: the write failed: the meter refused the write-enable code: "
