@@ -6,25 +6,19 @@
 #include "cli/interrupt.h"
 #include "cli/meter_session.h"
 #include "device/encodings.h"
+#include "device/measurement_rows.h"
 
 namespace {
 
-struct MeasurementFormat {
-  Quantity quantity;
-  int decimals;
-  const char* unit;
-};
-
-constexpr MeasurementFormat kMeasurementFormats[] = {
-    {Quantity::Flow, 6, "m3/h"},
-    {Quantity::Velocity, 4, "m/s"},
-    {Quantity::Volume, 2, ""},  // the register map gives the volume no unit
-};
-
-const MeasurementFormat& format_of(Quantity quantity) {
-  for (const MeasurementFormat& format : kMeasurementFormats)
-    if (format.quantity == quantity) return format;
-  return kMeasurementFormats[0];
+Measurement measurement_of(Quantity quantity) {
+  switch (quantity) {
+    case Quantity::Flow:
+      return Measurement::Flow;
+    case Quantity::Velocity:
+      return Measurement::Velocity;
+    default:
+      return Measurement::Volume;
+  }
 }
 
 Result<double> read_measurement(Meter& meter, Quantity quantity) {
@@ -67,9 +61,9 @@ class Read {
     }
     const auto value = read_measurement(session_.meter(), quantity);
     if (!value) return failed(quantity, value.failure());
-    const MeasurementFormat& format = format_of(quantity);
-    const std::string text = fixed_point(value.value(), format.decimals);
-    const std::string unit = format.unit;
+    const ValueColumn& column = measurement_column(measurement_of(quantity));
+    const std::string text = fixed_point(value.value(), column.decimals);
+    const std::string unit = column.unit;
     document_[name] = {{"value", value.value()}, {"text", text}};
     if (!unit.empty()) document_[name]["unit"] = unit;
     if (!context_.invocation.json)

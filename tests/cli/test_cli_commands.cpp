@@ -121,6 +121,7 @@ class TestCliCommands : public QObject {
   void poll_rows_are_dated_when_the_request_went_out();
   void poll_log_file_reads_back_in_both_csv_dialects_data();
   void poll_log_file_reads_back_in_both_csv_dialects();
+  void poll_output_goes_on_only_after_rows_of_its_form();
   void poll_reconnects_when_the_meter_comes_back_on_its_path();
   void poll_stops_at_once_when_the_port_is_gone();
   void poll_ends_with_its_summary_on_ctrl_c();
@@ -149,8 +150,8 @@ void TestCliCommands::read_prints_the_window_texts() {
   const CliRun all = run_cli(on(meter, {"read"}));
   QVERIFY2(all.exitCode == 0, all.describe());
   QCOMPARE(all.outLines(),
-           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50", "kq 0.57",
-                        "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
+           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.500000",
+                        "kq 0.57", "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
   QCOMPARE(all.err, QString());
 
   const CliRun some = run_cli(on(meter, {"read", "dn", "flow"}));
@@ -210,7 +211,7 @@ void TestCliCommands::read_marks_a_failed_value_and_reads_the_rest() {
   QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
   const QStringList shown = {"flow 12.500000 m3/h",
                              "velocity 1.2500 m/s",
-                             "volume 1234.50",
+                             "volume 1234.500000",
                              "kq 0.57",
                              "kf 1",
                              "dn 100",
@@ -557,7 +558,7 @@ void TestCliCommands::poll_prints_a_row_per_sample_and_a_summary() {
   QCOMPARE(rows.size(), 4);
   QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,volume_error");
   const QRegularExpression row(
-      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.50,,,$)");
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.500000,,,$)");
   for (int i = 1; i < 4; ++i) QVERIFY2(row.match(rows[i]).hasMatch(), qPrintable(rows[i]));
   QCOMPARE(csv.errLines().size(), 1);
   QVERIFY2(csv.err.startsWith("3 samples, 0 failed (timeout 0, CRC 0, exception 0, other 0); "
@@ -694,6 +695,44 @@ void TestCliCommands::poll_log_file_reads_back_in_both_csv_dialects() {
   QFile file(log);
   QVERIFY(file.open(QIODevice::ReadOnly));
   QVERIFY2(file.readAll().endsWith('\n'), "the last row is complete");
+}
+
+// A log that holds rows of another form is left as it is: nothing is asked
+// of the meter and the message shows both forms. The run whose form it is
+// appends after a torn last row, on a line of its own.
+void TestCliCommands::poll_output_goes_on_only_after_rows_of_its_form() {
+  SimMeterProcess meter(kPinnedMeter);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString log = directory.filePath("night.csv");
+  const QByteArray header =
+      "time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,"
+      "volume_error\n";
+  const QByteArray torn = header + "2026-12-17T20:00:00.000Z,12.500000,1.2500,12";
+  QVERIFY(write_file(log, torn));
+
+  for (const QStringList& other : {QStringList{"poll", "--csv", "--separator", ";"},
+                                   QStringList{"--json", "poll"}, QStringList{"poll"}}) {
+    const CliRun refused = run_cli(on(meter, other + QStringList{"--output", log, "--count", "1"}));
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(
+        refused.err.contains("its first line is '" + header.trimmed() + "', this run writes '"),
+        refused.describe());
+  }
+  QCOMPARE(meter.requests(), QStringList());
+  QFile file(log);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), torn);
+  file.close();
+
+  const CliRun same = run_cli(on(meter, {"poll", "--csv", "--output", log, "--count", "1"}));
+  QVERIFY2(same.exitCode == 0, same.describe());
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  QCOMPARE(lines.size(), 4);  // the header, the torn row, the new one, nothing after its end
+  QCOMPARE(lines[1], torn.mid(header.size()));
+  QVERIFY2(lines[2].endsWith(",12.500000,1.2500,1234.500000,,,"), lines[2].constData());
+  QCOMPARE(lines[3], QByteArray());
 }
 
 // poll --reconnect through an outage: the meter goes away from its path and
