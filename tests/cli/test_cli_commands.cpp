@@ -191,12 +191,15 @@ void TestCliCommands::read_marks_a_failed_value_and_reads_the_rest_data() {
   QTest::newRow("velocity, exception") << QStringList{"--exception", "4@4114"} << "velocity"
                                        << "exception 4 ("
                                        << "exception";
-  QTest::newRow("volume's fraction, bad CRC") << QStringList{"--bad-crc@4122"} << "volume"
-                                              << "the answer failed its CRC check"
-                                              << "crc";
-  QTest::newRow("kq, another slave answers") << QStringList{"--wrong-slave", "7@28"} << "kq"
-                                             << ""
-                                             << "other";
+  QTest::newRow("volume's fraction, bad CRC")
+      << QStringList{"--bad-crc@4122"} << "volume"
+      << "a garbled answer (Invalid CRC): likely noise on the line"
+      << "crc";
+  QTest::newRow("kq, another slave answers")
+      << QStringList{"--wrong-slave", "7@28"} << "kq"
+      << "a garbled answer (Response not from requested slave): likely noise on the line, a "
+         "second master, or another slave answering"
+      << "garbled";
   QTest::newRow("field type, last of all, silent") << QStringList{"--silent@26"} << "field-type"
                                                    << "timeout after 0.1 s"
                                                    << "timeout";
@@ -340,11 +343,13 @@ void TestCliCommands::failures_name_the_cause_data() {
                              << QStringList{"slave=1 function=3 address=51 count=1",
                                             "slave=1 function=3 address=53 count=1"}
                              << "exception";
-  QTest::newRow("bad CRC") << QStringList{"--bad-crc@53"} << QStringList{"info"}
-                           << "flowtool-cli: info: the answer failed its CRC check (Invalid CRC)"
-                           << QStringList{"slave=1 function=3 address=51 count=1",
-                                          "slave=1 function=3 address=53 count=1"}
-                           << "crc";
+  QTest::newRow("bad CRC")
+      << QStringList{"--bad-crc@53"} << QStringList{"info"}
+      << "flowtool-cli: info: a garbled answer (Invalid CRC): likely noise on the line, a "
+         "second master, or another slave answering"
+      << QStringList{"slave=1 function=3 address=51 count=1",
+                     "slave=1 function=3 address=53 count=1"}
+      << "crc";
   QTest::newRow("write refused by the meter")
       << QStringList{"--write-enable", "1"} << QStringList{"write", "kq", "2"}
       << "flowtool-cli: write kq: the write failed: the meter refused the write-enable code: "
