@@ -7,16 +7,22 @@
 // - scan --first with the default addresses, rates and probe timeout, one
 //   meter at slave 3 answering at 9600 baud, against the probes made before
 //   it (each its line time + the probe timeout) and the two reads that find
-//   it.
+//   it;
+// - poll --interval 0 --csv into standard output (/dev/null) and into a log
+//   file with --output, whose rows are each synced to the storage: the
+//   difference is what the sync costs a row, against a meter that answers
+//   at once and against line timing at 19200 baud.
 // Prints one result line per measure on standard output; bench/RESULTS.md
 // keeps them. Names on the command line choose measures (poll, scan).
 
 #include <modbus.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <iterator>
 
@@ -183,6 +189,44 @@ void bench_scan_first(int slave, int baud) {
   std::fflush(stdout);
 }
 
+// The whole poll run, ms a sample: into /dev/null, or with --output FILE.
+double csv_poll_ms(const QString& port, int samples, const QString& file) {
+  QProcess cli;
+  cli.setProgram(FLOWTOOL_CLI_PATH);
+  QStringList arguments = {
+      "--port", port, "poll", "--interval", "0", "--count", QString::number(samples), "--csv"};
+  if (!file.isEmpty()) arguments << "--output" << file;
+  cli.setArguments(arguments);
+  cli.setStandardOutputFile(QProcess::nullDevice());
+  QElapsedTimer timer;
+  timer.start();
+  cli.start();
+  cli.waitForFinished(600000);
+  const double ms = timer.nsecsElapsed() / 1e6 / samples;
+  return cli.exitCode() == 0 ? ms : -1;
+}
+
+// `lineOptions`: {"--at-once"} or {"--baud", "19200"}; the log file in a
+// directory beside the build (the disk the logs would be written to).
+void bench_poll_sync(const QStringList& lineOptions, int samples, int rounds) {
+  SimMeterProcess meter(lineOptions);
+  if (!meter.isRunning()) {
+    std::fprintf(stderr, "%s\n", qPrintable(meter.errorString()));
+    return;
+  }
+  QTemporaryDir directory(QDir::currentPath() + "/bench-poll-XXXXXX");
+  for (int round = 0; round < rounds; ++round) {
+    const QString log = directory.filePath(QString("round%1.csv").arg(round));
+    const double plain = csv_poll_ms(meter.portPath(), samples, {});
+    const double synced = csv_poll_ms(meter.portPath(), samples, log);
+    std::printf(
+        "poll-sync line=\"%s\" samples=%d stdout_ms=%.3f output_ms=%.3f sync_cost_ms=%.3f a "
+        "row\n",
+        qPrintable(lineOptions.join(' ')), samples, plain, synced, synced - plain);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,5 +239,9 @@ int main(int argc, char** argv) {
   }
   if (wanted("scan")) bench_scan(19200, 50);
   if (wanted("scan-first")) bench_scan_first(3, 9600);
+  if (wanted("poll-sync")) {
+    bench_poll_sync({"--at-once"}, 500, 3);
+    bench_poll_sync({"--baud", "19200"}, 150, 3);
+  }
   return 0;
 }

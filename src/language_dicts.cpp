@@ -65,8 +65,10 @@ const LanguageTable lang_dict_en({
     {"failure port gone whole",
      "The port is gone: the adapter was unplugged or the line closed; disconnect and connect again "
      "(%1)"},
-    {"failure crc", "Answer from slave %1 failed its CRC check"},
-    {"failure crc whole", "The answer from slave %1 failed its CRC check (%2)"},
+    {"failure garbled", "Garbled answer from slave %1"},
+    {"failure garbled whole",
+     "The answer from slave %1 was garbled (%2): likely noise on the line, a second master on the "
+     "bus, or another slave answering"},
     {"failure request", "Request to slave %1 failed"},
     {"failure request whole", "The request to slave %1 failed: %2"},
     {"refused comma", "%1: a decimal point, not a comma; from 0 to %2"},
@@ -267,8 +269,10 @@ const LanguageTable lang_dict_ru({
     {"failure port gone", "Порт пропал"},
     {"failure port gone whole",
      "Порт пропал: адаптер отключён или линия закрыта; отключитесь и подключитесь снова (%1)"},
-    {"failure crc", "Ответ адреса %1 с ошибкой CRC"},
-    {"failure crc whole", "Ответ ведомого с адресом %1 не прошёл проверку CRC (%2)"},
+    {"failure garbled", "Искажённый ответ от адреса %1"},
+    {"failure garbled whole",
+     "Ответ от ведомого с адресом %1 искажён (%2): вероятно, помехи на линии, второй ведущий на "
+     "шине или ответ другого ведомого"},
     {"failure request", "Запрос к адресу %1 не выполнен"},
     {"failure request whole", "Запрос к ведомому с адресом %1 не выполнен: %2"},
     {"refused comma", "%1: точка, не запятая; от 0 до %2"},

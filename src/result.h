@@ -11,6 +11,7 @@ enum class FailureKind {
   Other,      // input refused, anything not named below
   Timeout,    // no (complete) answer within the response timeout
   Crc,        // an answer whose frame check failed
+  Garbled,    // an answer from another slave address, or one that does not fit the request
   Exception,  // the meter answered with a Modbus exception
   PortGone,   // the line itself is gone: hung up, unplugged, closed underneath
   // Why a serial port was not connected:

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "device/register_map.h"
+#include "link/response_timeout.h"
 
 // How a stored value is checked when it is read back.
 enum class SettingType {
@@ -36,7 +37,8 @@ inline constexpr Setting<const char*> kComport{"-comport-", SettingType::Text, "
 inline constexpr Setting<const char*> kBaudRate{"-baudRate-", SettingType::Text, "19200"};
 inline constexpr Setting<int> kMbaddress{"-mbaddress-", SettingType::WholeNumber, 1, 1, 99};
 // The response timeout in whole seconds.
-inline constexpr Setting<int> kMbtimeout{"-mbtimeout-", SettingType::WholeNumber, 5, 1, 10};
+inline constexpr Setting<int> kMbtimeout{"-mbtimeout-", SettingType::WholeNumber,
+                                         static_cast<int>(kDefaultResponseTimeout.count()), 1, 10};
 // The line framing: 1 stop bit, 8 data bits, parity "N", no software flow control.
 inline constexpr Setting<int> kSerstopbits{"-serstopbits-", SettingType::AsStored, 1};
 inline constexpr Setting<int> kSerbytesize{"-serbytesize-", SettingType::AsStored, 8};

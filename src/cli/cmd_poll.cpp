@@ -7,18 +7,15 @@
 // A row's time is when its sample's first request went out, after any wait
 // for a quiet line, so that rows taken after a failure are not dated early.
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "cli/commands.h"
 #include "cli/failure_text.h"
 #include "cli/interrupt.h"
+#include "cli/log_file.h"
 #include "cli/meter_session.h"
 #include "cli/poll_statistics.h"
 #include "device/measurement_rows.h"
@@ -29,36 +26,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Where the rows go: standard output, or a file they are appended to.
-// Every row is flushed as it is written, so a run that ends by Ctrl-C, a
-// closed reader or a power cut leaves every row it printed complete.
+// Where the rows go: standard output, flushed line by line, or a log file
+// (see log_file.h), where each row is on the storage before the next sample
+// is taken, so that a power cut loses at most the row being written.
 class RowSink {
  public:
   explicit RowSink(ResultsOutput& out) : out_(out) {}
-  ~RowSink() {
-    if (file_) std::fclose(file_);
-  }
-  RowSink(const RowSink&) = delete;
-  RowSink& operator=(const RowSink&) = delete;
 
-  // Opens FILE for appending (created when missing); `empty` tells whether
-  // it holds nothing yet, so that a header is written only once.
-  Status openFile(const std::string& path, bool* empty) {
-    file_ = std::fopen(path.c_str(), "a");
-    if (!file_) return Failure{"cannot open " + path + ": " + std::strerror(errno)};
-    struct stat status {};
-    *empty = ::fstat(::fileno(file_), &status) == 0 && status.st_size == 0;
-    path_ = path;
-    return success();
-  }
+  void toFile(std::unique_ptr<LogFile> file) { file_ = std::move(file); }
 
   void line(const std::string& text) {
     if (!file_) {
       out_.line(text);
       return;
     }
-    if (error_.empty() && (std::fputs((text + "\n").c_str(), file_) < 0 || std::fflush(file_) != 0))
-      error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    if (error_.empty())
+      if (auto written = file_->line(text); !written) error_ = written.failure().text;
   }
 
   // The reader of standard output is gone, or the file cannot be written.
@@ -67,8 +50,7 @@ class RowSink {
 
  private:
   ResultsOutput& out_;
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  std::unique_ptr<LogFile> file_;
   std::string error_;
 };
 
@@ -254,6 +236,16 @@ class Poll {
   Failure lostLine_;
 };
 
+// The form of this run's rows, which a log file that it appends to must
+// already have.
+LogForm log_form(const Invocation& invocation) {
+  const PollArguments& options = invocation.poll;
+  if (invocation.json) return {LogFormat::Json, {}};
+  if (options.csv)
+    return {LogFormat::Csv, measurement_csv_header({options.separator, options.decimalComma})};
+  return {LogFormat::Text, {}};
+}
+
 }  // namespace
 
 int run_poll(CommandContext& context) {
@@ -261,10 +253,21 @@ int run_poll(CommandContext& context) {
   RowSink rows(context.out);
   bool empty = true;
   if (!options.outputFile.empty()) {
-    if (auto opened = rows.openFile(options.outputFile, &empty); !opened) {
-      message("poll: " + opened.failure().text);
+    auto file = LogFile::open(options.outputFile);
+    if (!file) {
+      message("poll: " + file.failure().text);
       return kExitFailed;
     }
+    if (auto form = file.value()->checkForm(log_form(context.invocation)); !form) {
+      message("poll: " + form.failure().text);
+      return kExitUsage;
+    }
+    if (auto ended = file.value()->endLastLine(); !ended) {
+      message("poll: " + ended.failure().text);
+      return kExitFailed;
+    }
+    empty = file.value()->empty();
+    rows.toFile(std::move(file.value()));
   }
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;

@@ -1,29 +1,24 @@
 // read [NAME...]: measurements and parameters, one line each, with the
-// texts the window shows.
+// texts the window shows. Each value is read on its own: one that fails is
+// marked with its cause and the others are still read and printed.
 
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/meter_session.h"
 #include "device/encodings.h"
+#include "device/measurement_rows.h"
 
 namespace {
 
-struct MeasurementFormat {
-  Quantity quantity;
-  int decimals;
-  const char* unit;
-};
-
-constexpr MeasurementFormat kMeasurementFormats[] = {
-    {Quantity::Flow, 6, "m3/h"},
-    {Quantity::Velocity, 4, "m/s"},
-    {Quantity::Volume, 2, ""},  // the register map gives the volume no unit
-};
-
-const MeasurementFormat& format_of(Quantity quantity) {
-  for (const MeasurementFormat& format : kMeasurementFormats)
-    if (format.quantity == quantity) return format;
-  return kMeasurementFormats[0];
+Measurement measurement_of(Quantity quantity) {
+  switch (quantity) {
+    case Quantity::Flow:
+      return Measurement::Flow;
+    case Quantity::Velocity:
+      return Measurement::Velocity;
+    default:
+      return Measurement::Volume;
+  }
 }
 
 Result<double> read_measurement(Meter& meter, Quantity quantity) {
@@ -43,49 +38,81 @@ Result<double> read_measurement(Meter& meter, Quantity quantity) {
   }
 }
 
-// One quantity read and printed (text) or added to the document (JSON).
-// Returns the failure of the request, if any; `outsideTable` is set for a
-// parameter value the window has no text for.
-std::optional<Failure> read_one(MeterSession& session, CommandContext& context, Quantity quantity,
-                                nlohmann::ordered_json& document, bool& outsideTable) {
-  const std::string name = quantity_name(quantity);
-  if (const auto parameter = quantity_parameter(quantity)) {
-    const auto raw = session.meter().readParameter(*parameter);
-    if (!raw) return raw.failure();
-    if (!parameter_text(*parameter, raw.value())) {
-      outsideTable = true;
-      message(name + ": " + std::to_string(raw.value()) + " is outside the table of the window");
+class Read {
+ public:
+  Read(CommandContext& context, MeterSession& session) : context_(context), session_(session) {}
+
+  // One quantity read and printed (text) or added to the document (JSON).
+  void readOne(Quantity quantity) {
+    const std::string name = quantity_name(quantity);
+    // Once the line is gone nothing more is sent: the rest fail alike.
+    if (lineGone_) return failed(quantity, *lineGone_);
+    if (const auto parameter = quantity_parameter(quantity)) {
+      const auto raw = session_.meter().readParameter(*parameter);
+      if (!raw) return failed(quantity, raw.failure());
+      if (!parameter_text(*parameter, raw.value())) {
+        outsideTable_ = true;
+        message(name + ": " + std::to_string(raw.value()) + " is outside the table of the window");
+      }
+      document_[name] = parameter_json(*parameter, raw.value());
+      if (!context_.invocation.json)
+        context_.out.line(name + " " + parameter_shown(*parameter, raw.value()));
+      return;
     }
-    document[name] = parameter_json(*parameter, raw.value());
-    if (!context.invocation.json)
-      context.out.line(name + " " + parameter_shown(*parameter, raw.value()));
-    return std::nullopt;
+    const auto value = read_measurement(session_.meter(), quantity);
+    if (!value) return failed(quantity, value.failure());
+    const ValueColumn& column = measurement_column(measurement_of(quantity));
+    const std::string text = fixed_point(value.value(), column.decimals);
+    const std::string unit = column.unit;
+    document_[name] = {{"value", value.value()}, {"text", text}};
+    if (!unit.empty()) document_[name]["unit"] = unit;
+    if (!context_.invocation.json)
+      context_.out.line(name + " " + text + (unit.empty() ? "" : " " + unit));
   }
-  const auto value = read_measurement(session.meter(), quantity);
-  if (!value) return value.failure();
-  const MeasurementFormat& format = format_of(quantity);
-  const std::string text = fixed_point(value.value(), format.decimals);
-  const std::string unit = format.unit;
-  document[name] = {{"value", value.value()}, {"text", text}};
-  if (!unit.empty()) document[name]["unit"] = unit;
-  if (!context.invocation.json)
-    context.out.line(name + " " + text + (unit.empty() ? "" : " " + unit));
-  return std::nullopt;
-}
+
+  int finish() {
+    if (context_.invocation.json) print_json(context_.out, document_);
+    return failedAny_ || outsideTable_ ? kExitFailed : kExitSuccess;
+  }
+
+ private:
+  // "velocity failed: CAUSE" in place of the value (JSON: the value null
+  // and its "error"), and "flowtool-cli: read velocity: CAUSE" on standard
+  // error.
+  void failed(Quantity quantity, const Failure& failure) {
+    const std::string name = quantity_name(quantity);
+    const std::string cause = session_.cause(failure);
+    failedAny_ = true;
+    if (failure.kind == FailureKind::PortGone) lineGone_ = failure;
+    nlohmann::ordered_json entry;
+    if (quantity_parameter(quantity))
+      entry = {{"raw", nullptr}, {"text", nullptr}};
+    else
+      entry = {{"value", nullptr}, {"text", nullptr}};
+    entry["error"] = failure_json(failure, cause);
+    document_[name] = entry;
+    if (!context_.invocation.json) context_.out.line(name + " failed: " + cause);
+    message("read " + name + ": " + cause);
+  }
+
+  CommandContext& context_;
+  MeterSession& session_;
+  nlohmann::ordered_json document_ = nlohmann::ordered_json::object();
+  bool outsideTable_ = false;
+  bool failedAny_ = false;
+  std::optional<Failure> lineGone_;
+};
 
 }  // namespace
 
 int run_read(CommandContext& context) {
   auto session = MeterSession::open(context);
   if (!session) return kExitFailed;
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();
-  bool outsideTable = false;
+  Read read(context, *session);
   for (const Quantity quantity : context.invocation.quantities) {
     if (context.out.broken()) return kExitSuccess;
     if (interrupted()) return kExitInterrupted;
-    if (const auto failure = read_one(*session, context, quantity, document, outsideTable))
-      return session->fail(std::string("read ") + quantity_name(quantity), *failure, document);
+    read.readOne(quantity);
   }
-  if (context.invocation.json) print_json(context.out, document);
-  return outsideTable ? kExitFailed : kExitSuccess;
+  return read.finish();
 }

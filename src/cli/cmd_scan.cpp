@@ -72,7 +72,7 @@ class Scan {
         break;
       }
       progress_.show(scan.current(), scan.probed() + 1, scan.total());
-      report(scan, scan.next(), line.value()->name());
+      report(scan, scan.next(), *line.value());
     }
     progress_.clear();
     const bool wasInterrupted = !scan.complete() && interrupted();
@@ -96,13 +96,13 @@ class Scan {
     return std::to_string(found) + (found == 1 ? " meter" : " meters") + " found";
   }
 
-  void report(const BusScan& scan, const ProbeOutcome& outcome, const std::string& lineName) {
-    for (const LateAnswer& late : outcome.late) reportLate(scan, late, lineName);
+  void report(const BusScan& scan, const ProbeOutcome& outcome, const MeterLine& line) {
+    for (const LateAnswer& late : outcome.late) reportLate(scan, late, line);
     const ScanProbe& probe = outcome.probe;
     if (outcome.failure) {
       progress_.clear();
-      const std::string cause =
-          failure_cause(*outcome.failure, seconds_text(scan.probeWait(probe.baud)), lineName);
+      const std::string cause = failure_cause(
+          *outcome.failure, seconds_text(scan.probeWait(probe.baud)), line.name(), line.kind());
       if (outcome.found)
         message("scan: slave " + std::to_string(probe.slave) +
                 ": reading the serial number: " + cause);
@@ -117,7 +117,7 @@ class Scan {
 
   // An answer that came after its probe had timed out: the meter is listed
   // all the same, and the message says how late it was and what helps.
-  void reportLate(const BusScan& scan, const LateAnswer& late, const std::string& lineName) {
+  void reportLate(const BusScan& scan, const LateAnswer& late, const MeterLine& line) {
     progress_.clear();
     std::string text = "scan: slave " + std::to_string(late.probe.slave) + " at " +
                        baud_text(late.probe.baud) + " baud answered after " +
@@ -125,8 +125,9 @@ class Scan {
                        " ms, later than the probe timeout (" +
                        std::to_string(whole_milliseconds(scan.probeTimeout())) + " ms)";
     if (late.failure)
-      text += ", and wrongly: " +
-              failure_cause(*late.failure, seconds_text(scan.probeWait(late.probe.baud)), lineName);
+      text += ", and wrongly: " + failure_cause(*late.failure,
+                                                seconds_text(scan.probeWait(late.probe.baud)),
+                                                line.name(), line.kind());
     message(text + "; raise --probe-timeout");
     if (late.found) printMeter(*late.found);
   }

@@ -1,17 +1,30 @@
 #include "cli/failure_text.h"
 
+namespace {
+
+// An answer that failed its CRC, or its slave address, length or function
+// check, was most likely damaged on the way or collided with a second
+// talker: the words send the technician to the wiring and the bus before
+// the address setting.
+constexpr const char* kGarbledAnswerCauses =
+    "likely noise on the line, a second master, or another slave answering";
+
+}  // namespace
+
 std::string failure_cause(const Failure& failure, const std::string& timeoutText,
-                          const std::string& lineName) {
+                          const std::string& lineName, LineKind lineKind) {
   switch (failure.kind) {
     case FailureKind::Timeout:
       return "timeout after " + timeoutText + " s";
     case FailureKind::Exception:
       return "exception " + std::to_string(failure.exceptionCode) + " (" + failure.text + ")";
     case FailureKind::Crc:
-      return "the answer failed its CRC check (" + failure.text + ")";
+    case FailureKind::Garbled:
+      return "a garbled answer (" + failure.text + "): " + kGarbledAnswerCauses;
     case FailureKind::PortGone:
-      // Over TCP the library's text says that the gateway closed the connection.
-      if (lineName.starts_with("the connection to")) return failure.text;
+      // Over a network the library's text says that the gateway closed the
+      // connection.
+      if (lineKind == LineKind::Network) return failure.text;
       return lineName + " is gone: the other end hung up or the adapter was unplugged";
     default:
       break;
@@ -25,6 +38,8 @@ const char* failure_kind_name(FailureKind kind) {
       return "timeout";
     case FailureKind::Crc:
       return "crc";
+    case FailureKind::Garbled:
+      return "garbled";
     case FailureKind::Exception:
       return "exception";
     case FailureKind::PortGone:

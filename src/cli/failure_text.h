@@ -1,17 +1,23 @@
 #pragma once
 // A failed request in plain words, as the command line prints it: "timeout
 // after 0.2 s" (the seconds as typed), "exception 2 (Illegal data
-// address)", "the port /dev/ttyUSB0 is gone ...".
+// address)", "port /dev/ttyUSB0 is gone ...", "a garbled answer (Invalid
+// CRC): likely noise on the line, ...".
 
 #include <string>
 
 #include "device/request_rules.h"
 #include "result.h"
 
-std::string failure_cause(const Failure& failure, const std::string& timeoutText,
-                          const std::string& lineName);
+// What the request went over: a serial port, or a network connection (to
+// a gateway), whose end is told in the connection's own words.
+enum class LineKind { SerialPort, Network };
 
-// "timeout", "crc", "exception", "port-gone" or "other", for machine output.
+std::string failure_cause(const Failure& failure, const std::string& timeoutText,
+                          const std::string& lineName, LineKind lineKind);
+
+// "timeout", "crc", "garbled", "exception", "port-gone" or "other", for
+// machine output.
 const char* failure_kind_name(FailureKind kind);
 
 // The cause of a failed write. The meter answers the write-enable code with

@@ -1,7 +1,9 @@
 #include "cli/help_text.h"
 
+#include "cli/invocation.h"
 #include "device/bus_scan.h"
 #include "device/meter_baud_rates.h"
+#include "link/seconds_text.h"
 #include "link/slave_addresses.h"
 #include "version.h"
 
@@ -54,9 +56,11 @@ const std::string kLineOptions =
     "  --slave N              the meter's address, " +
     kSlaveAddresses +
     " (default 1)\n"
-    "  --timeout SECONDS      response timeout, a decimal such as 0.2 (default 1); after\n"
-    "                         a timeout the line must stay silent this long before the\n"
-    "                         next request and before the program ends\n"
+    "  --timeout SECONDS      response timeout, a decimal such as 0.2 (default " +
+    seconds_text(kDefaultCliTimeout) +
+    ");\n"
+    "                         after a timeout the line must stay silent this long\n"
+    "                         before the next request and before the program ends\n"
     "  --write-enable CODE    the meter's write-enable code (default: the built-in code)\n"
     "  --json                 machine output on standard output (poll: one object a line)\n"
     "  --trace                the frame trace on standard error\n";
@@ -64,7 +68,8 @@ const std::string kLineOptions =
 constexpr const char* kExitStatus =
     "Exit status:\n"
     "  0  success\n"
-    "  1  the line or the meter failed (timeout, exception, port cannot be opened)\n"
+    "  1  the line or the meter failed (timeout, exception, garbled answer, port\n"
+    "     cannot be opened)\n"
     "  2  bad usage or refused input\n"
     "  3  a difference (diff) or a read-back that does not match (write, restore)\n"
     "  130  interrupted (Ctrl-C, SIGTERM): a one-shot command or a scan cut short\n";
@@ -82,7 +87,11 @@ const CommandHelp kCommandHelp[] = {
     {Command::Info, "info", "The meter's software name, version text and serial number.\n"},
     {Command::Read, "read [NAME...]",
      "Reads flow, velocity, volume, kq, kf, dn, field-type (all without a name), one\n"
-     "line each: NAME VALUE [UNIT], with the texts the window shows. A DN or field type\n"
+     "line each: NAME VALUE [UNIT], with the texts the window shows (the volume with\n"
+     "six decimals, the resolution of its fraction register). Each value is read on\n"
+     "its own: one that fails prints 'NAME failed: CAUSE' in its place (JSON: its\n"
+     "value null and an \"error\" object), its cause also goes to standard error, and\n"
+     "the others are still read; the exit status is then 1. A DN or field type\n"
      "outside its table prints the raw number marked '(raw value, outside the table)'\n"
      "(JSON: the raw value with a null text) and exits 1.\n"},
     {Command::Write, "write NAME VALUE",
@@ -122,14 +131,19 @@ const CommandHelp kCommandHelp[] = {
      "failed is marked with its cause and the others are kept; polling goes on. A\n"
      "port that is gone stops it, unless --reconnect. The summary counts samples,\n"
      "failed samples by their first cause, outages, and the round trips of the\n"
-     "requests that were answered. Exits 1 when any sample failed.\n"
+     "requests that were answered (garbled answers are counted as CRC). The volume\n"
+     "has six decimals. Exits 1 when any sample failed.\n"
      "  --interval SECONDS     from the start of one sample to the next (default 1;\n"
      "                         0: back to back)\n"
      "  --count N              stop after N samples\n"
      "  --csv                  CSV rows with a header, an error column per value\n"
      "  --output FILE          append the rows to FILE (created when missing; the\n"
-     "                         CSV header only when it is new or empty), each row\n"
-     "                         flushed as it is written\n"
+     "                         CSV header only when it is new or empty). A FILE\n"
+     "                         that holds rows of another form (another CSV header\n"
+     "                         or separator, JSON, text) is left alone: exit 2,\n"
+     "                         showing both. A torn last line is ended first. Each\n"
+     "                         row is synced to the disk before the next sample, so\n"
+     "                         a power cut loses at most the row being written\n"
      "  --separator CHAR       CSV separator: ',' (default), ';' or tab\n"
      "  --decimal-comma        numbers with a decimal comma (CSV: ';' by default)\n"
      "  --local-time           local time with its UTC offset\n"

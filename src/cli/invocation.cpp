@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/command_line_numbers.h"
+#include "cli/one_line.h"
 #include "device/bus_scan.h"
 #include "device/meter_baud_rates.h"
 #include "link/quoted.h"
@@ -476,32 +477,6 @@ Status check_combinations(Parse& parse,
   if (auto poll = check_poll(parse); !poll) return poll;
   if (auto line = check_line(parse); !line) return line;
   return check_positionals(parse);
-}
-
-// A usage error is printed as one line: a control character that came in
-// with an argument (a line end, a tab, a terminal escape sequence) is shown
-// escaped ("\n", "\t", "\x1b") instead of breaking the line or acting
-// on the terminal.
-std::string one_line(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else if (c == '\t') {
-      line += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      constexpr char kHex[] = "0123456789abcdef";
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 0xF];
-    } else {
-      line += c;
-    }
-  }
-  return line;
 }
 
 bool asks_for_help(const std::vector<std::string>& arguments) {

@@ -16,6 +16,7 @@
 #include "device/bus_scan.h"
 #include "device/parameters.h"
 #include "device/register_map.h"
+#include "link/seconds_text.h"
 #include "link/serial_port.h"
 #include "link/tcp_line.h"
 #include "result.h"
@@ -38,6 +39,10 @@ enum class Command {
 // What `read` can read: the three measurements and the four parameters.
 enum class Quantity { Flow, Velocity, Volume, Kq, Kf, Dn, FieldType };
 
+// The command line's response timeout unless --timeout says otherwise:
+// shorter than the window's, so that a script learns of a silent meter soon.
+inline constexpr std::chrono::seconds kDefaultCliTimeout{1};
+
 struct LineOptions {
   std::string port;               // --port PATH
   std::optional<TcpAddress> tcp;  // --tcp HOST[:PORT]
@@ -45,10 +50,10 @@ struct LineOptions {
   int dataBits = 8;               // --framing
   char parity = 'N';
   int stopBits = 1;
-  int slave = 1;                                                // --slave
-  std::chrono::microseconds timeout = std::chrono::seconds(1);  // --timeout
-  std::string timeoutText = "1";                          // as typed, for "timeout after 0.2 s"
-  std::uint16_t writeEnableCode = PROGRAMM_WRITE_ENABLE;  // --write-enable
+  int slave = 1;                                               // --slave
+  std::chrono::microseconds timeout = kDefaultCliTimeout;      // --timeout
+  std::string timeoutText = seconds_text(kDefaultCliTimeout);  // as typed: "timeout after 0.2 s"
+  std::uint16_t writeEnableCode = PROGRAMM_WRITE_ENABLE;       // --write-enable
   bool writeEnableGiven = false;
 
   bool overTcp() const { return tcp.has_value(); }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/failure_text.h"
 #include "cli/invocation.h"
 #include "link/modbus_master.h"
 #include "link/serial_port.h"
@@ -25,6 +26,7 @@ class MeterLine {
   SerialPort* serialPort() { return serial_.get(); }
   // "port /dev/ttyUSB0" or "the connection to 10.0.0.5:502", for messages.
   const std::string& name() const { return name_; }
+  LineKind kind() const { return serial_ ? LineKind::SerialPort : LineKind::Network; }
 
  private:
   std::unique_ptr<SerialPort> serial_;

@@ -6,6 +6,7 @@ MeterSession::MeterSession(CommandContext& context, std::unique_ptr<MeterLine> l
     : context_(context),
       line_(std::move(line)),
       lineName_(line_->name()),
+      lineKind_(line_->kind()),
       meter_(&line_->master(), context.invocation.line.slave,
              context.invocation.line.writeEnableCode) {}
 
@@ -38,7 +39,7 @@ Status MeterSession::reopen() {
 }
 
 std::string MeterSession::cause(const Failure& failure) const {
-  return failure_cause(failure, context_.invocation.line.timeoutText, lineName_);
+  return failure_cause(failure, context_.invocation.line.timeoutText, lineName_, lineKind_);
 }
 
 int MeterSession::fail(const std::string& what, const Failure& failure,

@@ -40,6 +40,7 @@ class MeterSession {
   CommandContext& context_;
   std::unique_ptr<MeterLine> line_;
   std::string lineName_;  // kept for messages while the line is closed
+  LineKind lineKind_;
   Meter meter_;
 };
 

@@ -33,6 +33,7 @@ void PollStatistics::addFailed(FailureKind kind) {
       ++timeouts_;
       break;
     case FailureKind::Crc:
+    case FailureKind::Garbled:  // a garbled answer, as one that failed its CRC
       ++crcErrors_;
       break;
     case FailureKind::Exception:

@@ -7,6 +7,7 @@
 
 #include "cli/command_line_numbers.h"
 #include "device/encodings.h"
+#include "link/quoted.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ const char* raw_format_name(RawFormat format) { return row_of(format).name; }
 int raw_format_width(RawFormat format) { return row_of(format).width; }
 
 Result<std::uint16_t> raw_register_number(std::string_view text) {
-  const Failure refused{"'" + std::string(text) +
-                        "' is not a number from 0 to 65535 (decimal, or hex as 0x1010)"};
+  const Failure refused{quoted(text) +
+                        " is not a number from 0 to 65535 (decimal, or hex as 0x1010)"};
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     const std::string_view digits = text.substr(2);
     if (digits.size() > 4) return refused;

@@ -3,10 +3,16 @@
 #include "device/encodings.h"
 
 const std::array<ValueColumn, 3> kMeasurementColumns = {{
-    {"flow", "flow_m3h", "flow_error", 6, "m3/h"},
-    {"velocity", "velocity_ms", "velocity_error", 4, "m/s"},
-    {"volume", "volume", "volume_error", 2, ""},  // the register map gives the volume no unit
+    {"flow", "flow_m3h", "flow_error", 6, 6, "m3/h"},
+    {"velocity", "velocity_ms", "velocity_error", 4, 4, "m/s"},
+    // The fraction register is a single-precision value below one: six
+    // decimals are what it resolves.
+    {"volume", "volume", "volume_error", 6, 2, ""},
 }};
+
+const ValueColumn& measurement_column(Measurement measurement) {
+  return kMeasurementColumns[static_cast<std::size_t>(measurement)];
+}
 
 namespace {
 

@@ -20,15 +20,27 @@ struct SampleValue {
 // Flow, velocity and volume, in that order.
 using Sample = std::array<SampleValue, 3>;
 
+// The three measurements, in the order of a sample and of the columns.
+enum class Measurement { Flow, Velocity, Volume };
+
+// How one measurement is named and written, the one place for its decimals
+// and its unit.
 struct ValueColumn {
   const char* name;       // text and JSON
   const char* csvName;    // CSV header
   const char* errorName;  // CSV header and JSON key of its failure
+  // Decimals in the command line's texts and in CSV: the volume to the
+  // resolution of its fraction register, so that a totalizer's increment
+  // over a short test can be checked.
   int decimals;
-  const char* unit;
+  // Decimals in the window's fields and figures.
+  int windowDecimals;
+  const char* unit;  // empty: the register map gives none
 };
 
 extern const std::array<ValueColumn, 3> kMeasurementColumns;
+
+const ValueColumn& measurement_column(Measurement measurement);
 
 // How numbers and fields are written: the separator between fields, and a
 // decimal comma for spreadsheets with such regional settings.

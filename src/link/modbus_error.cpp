@@ -25,6 +25,13 @@ Failure modbus_failure(int error) {
     failure.kind = FailureKind::Timeout;
   else if (error == EMBBADCRC)
     failure.kind = FailureKind::Crc;
+  // libmodbus checks an RTU answer's slave address before its CRC: a frame
+  // whose first byte was garbled on the line fails as "not from requested
+  // slave", and one garbled further on may fail its length or function
+  // check. Either is as likely damage, or a second talker, as another
+  // meter's answer.
+  else if (error == EMBBADSLAVE || error == EMBBADDATA)
+    failure.kind = FailureKind::Garbled;
   return failure;
 }
 

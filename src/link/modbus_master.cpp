@@ -10,6 +10,7 @@
 #include "link/line.h"
 #include "link/modbus_error.h"
 #include "link/read_answer.h"
+#include "link/response_timeout.h"
 #include "link/write_echo.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 using std::chrono::microseconds;
 using namespace std::chrono_literals;
 
-constexpr microseconds kDefaultTimeout = std::chrono::seconds(5);
 // The wait for a quiet line stops after this many response timeouts even on
 // a line that never falls quiet.
 constexpr int kQuietCapInTimeouts = 3;
@@ -42,7 +42,7 @@ bool hung_up(int fd) {
 
 }  // namespace
 
-ModbusMaster::ModbusMaster(Line& line) : line_(&line), timeout_(kDefaultTimeout) {}
+ModbusMaster::ModbusMaster(Line& line) : line_(&line), timeout_(kDefaultResponseTimeout) {}
 
 ModbusMaster::~ModbusMaster() = default;
 
@@ -51,7 +51,7 @@ Result<std::unique_ptr<ModbusMaster>> ModbusMaster::create(Line& line) {
   std::unique_ptr<ModbusMaster> master(new ModbusMaster(line));
   // A fresh context answers within libmodbus's half second; the master's
   // default stands until the caller sets its own.
-  if (auto timeout = master->setResponseTimeout(kDefaultTimeout); !timeout)
+  if (auto timeout = master->setResponseTimeout(kDefaultResponseTimeout); !timeout)
     return timeout.failure();
   master->setVerbose(false);
   return master;

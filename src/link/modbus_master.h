@@ -54,8 +54,9 @@ class ModbusMaster {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A new master on an open line, with a response timeout of five seconds
-  // and the trace off; fails when the line is not open.
+  // A new master on an open line, with the default response timeout
+  // (link/response_timeout.h) and the trace off; fails when the line is not
+  // open.
   static Result<std::unique_ptr<ModbusMaster>> create(Line& line);
   ~ModbusMaster();
   ModbusMaster(const ModbusMaster&) = delete;

@@ -213,9 +213,12 @@ void TrendWindow::redraw() {
   const auto velocityShown = velocityFigures();
   fit(flowAxis_, flowShown);
   fit(velocityAxis_, velocityShown);
-  figures_->setText(figures_text("trend flow", flowShown, 6) + "    " +
-                    figures_text("trend velocity", velocityShown, 4) + "    " +
-                    l_text("trend gaps").arg(gaps()));
+  figures_->setText(
+      figures_text("trend flow", flowShown, measurement_column(Measurement::Flow).windowDecimals) +
+      "    " +
+      figures_text("trend velocity", velocityShown,
+                   measurement_column(Measurement::Velocity).windowDecimals) +
+      "    " + l_text("trend gaps").arg(gaps()));
 }
 
 void TrendWindow::closeEvent(QCloseEvent* event) {

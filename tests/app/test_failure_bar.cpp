@@ -90,6 +90,16 @@ void TestFailureBar::failure_shows_and_the_next_success_puts_back_data() {
       << "" << key::kReadDnButton << "Нет ответа от адреса 12 на 19200 бод"
       << "Нет ответа от ведомого с адресом 12 на скорости 19200 бод: проверьте адрес, скорость и "
          "подключение линии";
+  QTest::newRow("flow read, the answer garbled")
+      << QStringList{"--bad-crc@4112"} << false << 1 << ""
+      << "" << key::kReadFlowButton << "Искажённый ответ от адреса 1"
+      << "Ответ от ведомого с адресом 1 искажён (Invalid CRC): вероятно, помехи на линии, второй "
+         "ведущий на шине или ответ другого ведомого";
+  QTest::newRow("dn read, another slave answers")
+      << QStringList{"--wrong-slave", "7@3"} << false << 1 << ""
+      << "" << key::kReadDnButton << "Искажённый ответ от адреса 1"
+      << "Ответ от ведомого с адресом 1 искажён (Response not from requested slave): вероятно, "
+         "помехи на линии, второй ведущий на шине или ответ другого ведомого";
   QTest::newRow("identification read refused")
       << QStringList{"--exception", "2@53"} << false << 1 << ""
       << "" << key::kVersionButton << "Исключение 2: недопустимый адрес регистра"

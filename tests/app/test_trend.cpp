@@ -100,7 +100,7 @@ class TestTrend : public QObject {
              QString("time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,volume_error"));
     QCOMPARE(rows.size(), qsizetype(trend->samples().size()) + 1);
     const QRegularExpression good(
-        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,-?\d+\.\d{4},-?\d+\.\d{2},,,$)");
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,-?\d+\.\d{4},-?\d+\.\d{6},,,$)");
     const QRegularExpression failed(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,,,,(.+),\1,\1$)");
     int failedRows = 0;
     for (const QString& row : rows.mid(1)) {

@@ -101,6 +101,8 @@ class TestCliCommands : public QObject {
  private slots:
   void read_prints_the_window_texts();
   void read_past_a_table_prints_the_raw_number();
+  void read_marks_a_failed_value_and_reads_the_rest_data();
+  void read_marks_a_failed_value_and_reads_the_rest();
   void write_stores_and_reads_back_data();
   void write_stores_and_reads_back();
   void refused_write_sends_nothing_data();
@@ -119,6 +121,7 @@ class TestCliCommands : public QObject {
   void poll_rows_are_dated_when_the_request_went_out();
   void poll_log_file_reads_back_in_both_csv_dialects_data();
   void poll_log_file_reads_back_in_both_csv_dialects();
+  void poll_output_goes_on_only_after_rows_of_its_form();
   void poll_reconnects_when_the_meter_comes_back_on_its_path();
   void poll_stops_at_once_when_the_port_is_gone();
   void poll_ends_with_its_summary_on_ctrl_c();
@@ -147,8 +150,8 @@ void TestCliCommands::read_prints_the_window_texts() {
   const CliRun all = run_cli(on(meter, {"read"}));
   QVERIFY2(all.exitCode == 0, all.describe());
   QCOMPARE(all.outLines(),
-           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.50", "kq 0.57",
-                        "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
+           (QStringList{"flow 12.500000 m3/h", "velocity 1.2500 m/s", "volume 1234.500000",
+                        "kq 0.57", "kf 1", "dn 100", "field-type Type2 2.500 Hz"}));
   QCOMPARE(all.err, QString());
 
   const CliRun some = run_cli(on(meter, {"read", "dn", "flow"}));
@@ -171,6 +174,81 @@ void TestCliCommands::read_past_a_table_prints_the_raw_number() {
   const QJsonObject dn = json_of(json.out)["dn"].toObject();
   QCOMPARE(dn["raw"].toInt(), 77);
   QVERIFY(dn["text"].isNull());
+}
+
+// One value that fails does not hide the others: it is marked with its
+// cause in place (text and JSON), named on standard error, the rest are read
+// and printed, and the exit status says that something failed.
+void TestCliCommands::read_marks_a_failed_value_and_reads_the_rest_data() {
+  QTest::addColumn<QStringList>("fault");
+  QTest::addColumn<QString>("name");   // the value that fails
+  QTest::addColumn<QString>("cause");  // how its cause begins
+  QTest::addColumn<QString>("kind");   // in its JSON error
+
+  QTest::newRow("flow, first of all, silent") << QStringList{"--silent@4112"} << "flow"
+                                              << "timeout after 0.1 s"
+                                              << "timeout";
+  QTest::newRow("velocity, exception") << QStringList{"--exception", "4@4114"} << "velocity"
+                                       << "exception 4 ("
+                                       << "exception";
+  QTest::newRow("volume's fraction, bad CRC")
+      << QStringList{"--bad-crc@4122"} << "volume"
+      << "a garbled answer (Invalid CRC): likely noise on the line"
+      << "crc";
+  QTest::newRow("kq, another slave answers")
+      << QStringList{"--wrong-slave", "7@28"} << "kq"
+      << "a garbled answer (Response not from requested slave): likely noise on the line, a "
+         "second master, or another slave answering"
+      << "garbled";
+  QTest::newRow("field type, last of all, silent") << QStringList{"--silent@26"} << "field-type"
+                                                   << "timeout after 0.1 s"
+                                                   << "timeout";
+}
+
+void TestCliCommands::read_marks_a_failed_value_and_reads_the_rest() {
+  QFETCH(QStringList, fault);
+  QFETCH(QString, name);
+  QFETCH(QString, cause);
+  QFETCH(QString, kind);
+  SimMeterProcess meter(kPinnedMeter + fault);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  const QStringList shown = {"flow 12.500000 m3/h",
+                             "velocity 1.2500 m/s",
+                             "volume 1234.500000",
+                             "kq 0.57",
+                             "kf 1",
+                             "dn 100",
+                             "field-type Type2 2.500 Hz"};
+
+  const CliRun run = run_cli(on(meter, {"--timeout", "0.1", "read"}));
+  QCOMPARE(run.exitCode, 1);
+  const QStringList lines = run.outLines();
+  QCOMPARE(lines.size(), shown.size());
+  for (int i = 0; i < shown.size(); ++i) {
+    if (!shown[i].startsWith(name + " ")) {
+      QCOMPARE(lines[i], shown[i]);
+      continue;
+    }
+    QVERIFY2(lines[i].startsWith(name + " failed: " + cause), run.describe());
+    const QString stated = lines[i].mid(name.size() + 9);
+    QVERIFY2(run.errLines().contains("flowtool-cli: read " + name + ": " + stated), run.describe());
+  }
+  QCOMPARE(run.errLines().size(), 1);
+
+  const CliRun json = run_cli(on(meter, {"--timeout", "0.1", "--json", "read"}));
+  QCOMPARE(json.exitCode, 1);
+  const QJsonObject document = json_of(json.out);
+  QCOMPARE(document.size(), shown.size());
+  QVERIFY2(!document.contains("error"), json.describe());
+  for (const QString& line : shown) {
+    const QString key = line.section(' ', 0, 0);
+    const QJsonObject value = document[key].toObject();
+    QCOMPARE(value.contains("error"), key == name);
+    QVERIFY2(value["text"].isNull() == (key == name), json.describe());
+  }
+  const QJsonObject error = document[name].toObject()["error"].toObject();
+  QCOMPARE(error["kind"].toString(), kind);
+  QVERIFY2(error["text"].toString().startsWith(cause), json.describe());
 }
 
 void TestCliCommands::write_stores_and_reads_back_data() {
@@ -266,9 +344,12 @@ void TestCliCommands::failures_name_the_cause_data() {
                                             "slave=1 function=3 address=53 count=1"}
                              << "exception";
   QTest::newRow("bad CRC")
-      << QStringList{"--bad-crc@4112"} << QStringList{"read"}
-      << "flowtool-cli: read flow: the answer failed its CRC check (Invalid CRC)"
-      << QStringList{"slave=1 function=3 address=4112 count=2"} << "crc";
+      << QStringList{"--bad-crc@53"} << QStringList{"info"}
+      << "flowtool-cli: info: a garbled answer (Invalid CRC): likely noise on the line, a "
+         "second master, or another slave answering"
+      << QStringList{"slave=1 function=3 address=51 count=1",
+                     "slave=1 function=3 address=53 count=1"}
+      << "crc";
   QTest::newRow("write refused by the meter")
       << QStringList{"--write-enable", "1"} << QStringList{"write", "kq", "2"}
       << "flowtool-cli: write kq: the write failed: the meter refused the write-enable code: "
@@ -482,7 +563,7 @@ void TestCliCommands::poll_prints_a_row_per_sample_and_a_summary() {
   QCOMPARE(rows.size(), 4);
   QCOMPARE(rows[0], "time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,volume_error");
   const QRegularExpression row(
-      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.50,,,$)");
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z,12\.500000,1\.2500,1234\.500000,,,$)");
   for (int i = 1; i < 4; ++i) QVERIFY2(row.match(rows[i]).hasMatch(), qPrintable(rows[i]));
   QCOMPARE(csv.errLines().size(), 1);
   QVERIFY2(csv.err.startsWith("3 samples, 0 failed (timeout 0, CRC 0, exception 0, other 0); "
@@ -619,6 +700,44 @@ void TestCliCommands::poll_log_file_reads_back_in_both_csv_dialects() {
   QFile file(log);
   QVERIFY(file.open(QIODevice::ReadOnly));
   QVERIFY2(file.readAll().endsWith('\n'), "the last row is complete");
+}
+
+// A log that holds rows of another form is left as it is: nothing is asked
+// of the meter and the message shows both forms. The run whose form it is
+// appends after a torn last row, on a line of its own.
+void TestCliCommands::poll_output_goes_on_only_after_rows_of_its_form() {
+  SimMeterProcess meter(kPinnedMeter);
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  QTemporaryDir directory;
+  const QString log = directory.filePath("night.csv");
+  const QByteArray header =
+      "time,flow_m3h,velocity_ms,volume,flow_error,velocity_error,"
+      "volume_error\n";
+  const QByteArray torn = header + "2026-12-17T20:00:00.000Z,12.500000,1.2500,12";
+  QVERIFY(write_file(log, torn));
+
+  for (const QStringList& other : {QStringList{"poll", "--csv", "--separator", ";"},
+                                   QStringList{"--json", "poll"}, QStringList{"poll"}}) {
+    const CliRun refused = run_cli(on(meter, other + QStringList{"--output", log, "--count", "1"}));
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(
+        refused.err.contains("its first line is '" + header.trimmed() + "', this run writes '"),
+        refused.describe());
+  }
+  QCOMPARE(meter.requests(), QStringList());
+  QFile file(log);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), torn);
+  file.close();
+
+  const CliRun same = run_cli(on(meter, {"poll", "--csv", "--output", log, "--count", "1"}));
+  QVERIFY2(same.exitCode == 0, same.describe());
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  QCOMPARE(lines.size(), 4);  // the header, the torn row, the new one, nothing after its end
+  QCOMPARE(lines[1], torn.mid(header.size()));
+  QVERIFY2(lines[2].endsWith(",12.500000,1.2500,1234.500000,,,"), lines[2].constData());
+  QCOMPARE(lines[3], QByteArray());
 }
 
 // poll --reconnect through an outage: the meter goes away from its path and

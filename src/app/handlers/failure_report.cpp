@@ -91,8 +91,13 @@ BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
     }
     case FailureKind::PortGone:
       return {l_text("failure port gone"), filled("failure port gone whole", library)};
+    // A frame that failed its CRC or its slave check: the likely causes are
+    // on the line (noise, a second talker), not in the address setting that
+    // libmodbus's "not from requested slave" would point at.
     case FailureKind::Crc:
-      return {filled("failure crc", address), filled("failure crc whole", address, library)};
+    case FailureKind::Garbled:
+      return {filled("failure garbled", address),
+              filled("failure garbled whole", address, library)};
     default:
       break;
   }

@@ -7,6 +7,7 @@
 #include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
 #include "device/encodings.h"
+#include "device/measurement_rows.h"
 #include "link/console.h"
 #include "link/modbus_logger.h"
 
@@ -32,7 +33,7 @@ void identification_request_failed(Program& program, const Meter& meter, const F
 // decimals; or the line "Ошибка: <text>", and the field keeps its contents.
 template <typename Number>
 void show_measurement(Program& program, const Meter& meter, const Result<Number>& value,
-                      const char* field, int decimals) {
+                      const char* field, Measurement measurement) {
   if (!value) {
     console_error(window_failure_text(value.failure()));
     fields_read_failed(program, {field}, show_request_failure(program, meter, value.failure()));
@@ -40,7 +41,9 @@ void show_measurement(Program& program, const Meter& meter, const Result<Number>
   }
   request_succeeded(program);
   console_line(number_line(value.value()));
-  set_element_text(main_window(program), field, qtext(fixed_point(value.value(), decimals)));
+  set_element_text(
+      main_window(program), field,
+      qtext(fixed_point(value.value(), measurement_column(measurement).windowDecimals)));
   fields_read(program, {field}, meter.slave());
 }
 
@@ -79,17 +82,19 @@ void on_read_version(Program& program, const Event& event) {
 void on_read_flow(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, *meter, meter->readFlow(), element_key::kFlowField, 6);
+  show_measurement(program, *meter, meter->readFlow(), element_key::kFlowField, Measurement::Flow);
 }
 
 void on_read_velocity(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, *meter, meter->readVelocity(), element_key::kVelocityField, 4);
+  show_measurement(program, *meter, meter->readVelocity(), element_key::kVelocityField,
+                   Measurement::Velocity);
 }
 
 void on_read_volume(Program& program, const Event& event) {
   auto meter = guarded_meter(program, event, GuardReport::ConsoleOnly);
   if (!meter) return;
-  show_measurement(program, *meter, meter->readVolume(), element_key::kVolumeField, 2);
+  show_measurement(program, *meter, meter->readVolume(), element_key::kVolumeField,
+                   Measurement::Volume);
 }
