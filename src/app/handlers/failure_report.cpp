@@ -93,6 +93,8 @@ BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
       return {l_text("failure port gone"), filled("failure port gone whole", library)};
     case FailureKind::Crc:
       return {filled("failure crc", address), filled("failure crc whole", address, library)};
+    case FailureKind::Stopped:
+      return {l_text("failure stopped"), filled("failure stopped whole", address)};
     default:
       break;
   }
