@@ -58,6 +58,7 @@ void Program::startUp() {
                              state_.baudRatelist, s.language});
   mainwindow_->show();
   waiter_.setWindow(mainwindow_.get());
+  waiter_.setOnWaiting([this](bool on) { queue_.setWaiting(on); });
   state_.link.setWaiter(&waiter_);
   show_tooltips_as_plain_text();
   // A change of the address or the port box makes the values read before it
@@ -91,8 +92,13 @@ int Program::run() {
 bool Program::dispatchPending() {
   // Called while a handler runs (from inside a modal dialog's own loop), it
   // leaves the queue alone: dispatch() would only put each event back.
-  while (!dispatching_ && !finished_ && !queue_.empty())
+  // Events that came while a handler of this call waited for the line (a
+  // window's timer, the window system) are left for the next call: against
+  // a meter that does not answer, a trend's timer would otherwise keep
+  // posting and this call would never end.
+  while (!dispatching_ && !finished_ && !queue_.empty() && !queue_.frontCameDuringWait())
     if (auto event = takeNext()) dispatch(std::move(*event));
+  if (!dispatching_) queue_.forgetWhichCameDuringWait();
   return !finished_;
 }
 
@@ -178,6 +184,13 @@ bool Program::isExitPath(const Event& event) const {
 void Program::closeSendingWindow(const Event& event) {
   QWidget* window = event.window;
   if (!window) return;
+  if (window == mainwindow_.get() && state_.connectstatus()) {
+    // The port is given back while the window still shows the wait for a
+    // quiet line (at most a response timeout; Stop ends it).
+    waiter_.setOperation(l_text("wait exit"));
+    state_.link.closeMaster();
+    (void)state_.link.disconnect();
+  }
   close_window(window);
   if (window == logwindow_) {
     logwindow_ = nullptr;
@@ -185,11 +198,6 @@ void Program::closeSendingWindow(const Event& event) {
   }
   if (window == mainwindow_.get()) {
     if (TrendWindow* trend = trendwindow()) trend->stop();
-    // The port is given back while the window still shows the wait for a
-    // quiet line (at most a response timeout; Stop ends it).
-    waiter_.setOperation(l_text("wait exit"));
-    state_.link.closeMaster();
-    (void)state_.link.disconnect();
     save_settings(event);
     finished_ = true;
   }

@@ -124,12 +124,14 @@ WaitEnd WindowWaiter::waitReadable(int fd, const WaitPurpose& purpose) {
   countdown.start(std::chrono::duration_cast<std::chrono::milliseconds>(kShowAfter));
 
   waiting_ = true;
+  if (onWaiting_) onWaiting_(true);
   quit_ = [&] { finish(WaitEnd::Stopped); };
   qApp->installEventFilter(this);
   loop.exec(QEventLoop::AllEvents);
   qApp->removeEventFilter(this);
   quit_ = nullptr;
   waiting_ = false;
+  if (onWaiting_) onWaiting_(false);
   hide();
   // The timer counts whole milliseconds: what is left of the wait, if
   // anything, is waited out without the loop.

@@ -26,6 +26,8 @@ class WindowWaiter : public QObject, public LineWaiter {
   void setWindow(QWidget* window);
   // What the operator asked for, as status bar 1 names it during a wait.
   void setOperation(const QString& text) { operation_ = text; }
+  // Told when a wait with its own event loop begins (true) and ends (false).
+  void setOnWaiting(std::function<void(bool)> tell) { onWaiting_ = std::move(tell); }
 
   WaitEnd waitReadable(int fd, const WaitPurpose& purpose) override;
 
@@ -55,6 +57,7 @@ class WindowWaiter : public QObject, public LineWaiter {
   bool shown_ = false;
   bool stopped_ = false;
   std::function<void()> quit_;
+  std::function<void(bool)> onWaiting_;
   // Status bar 1 as it was before the wait showed.
   QString barText_;
   QString barToolTip_;

@@ -199,10 +199,16 @@ Result<int> ModbusMaster::exchange(modbus_t* ctx, const std::uint8_t* request, i
 }
 
 // The request went out and its answer may still come: the next request waits
-// for a quiet line, as after a timeout.
+// for a quiet line as if the request had run into its timeout, that is until
+// the line has been silent for one response timeout after the moment the
+// answer was due (or after the last bytes that came since).
 Failure ModbusMaster::stopped() {
   report(false);
-  if (quietAfterTimeout_) expectQuiet(timeout_);
+  if (quietAfterTimeout_) {
+    expectQuiet(timeout_);
+    QuietLine& quiet = line_->quiet();
+    quiet.lastActivity = std::max(quiet.lastActivity, current_.sent + timeout_);
+  }
   return stopped_by_operator();
 }
 
@@ -235,6 +241,7 @@ Failure ModbusMaster::fail(modbus_t* ctx, int error) {
 
 void ModbusMaster::expectQuiet(Clock::duration silence) {
   line_->quiet().expect(silence, timeout_ * kQuietCapInTimeouts);
+  line_->quiet().closeBound = timeout_;
 }
 
 // The flush is housekeeping, not traffic: libmodbus would trace it as

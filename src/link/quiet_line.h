@@ -19,6 +19,9 @@ struct QuietLine {
   Clock::time_point lastActivity;  // when the line last carried bytes
   Clock::duration silence{};       // how long it must stay silent
   Clock::time_point cap;           // the wait ends here whatever comes
+  // The longest the close of the port waits for the quiet line (the response
+  // timeout of the request that failed); zero: the silence asked for.
+  Clock::duration closeBound{};
 
   // From now on, the line must be silent for `silence`, waiting at most
   // `cap` in all. A longer silence already asked for stands.

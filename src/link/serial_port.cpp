@@ -208,8 +208,8 @@ Status SerialPort::close() {
   // theirs. It is waited out here: the rest of the quiet time the failure
   // asked for (one response timeout of silence after a timeout, a frame gap
   // after a garbled answer). Bytes that keep coming do not prolong it past
-  // that silence counted from now, which is never more than one response
-  // timeout: the operator is waiting to disconnect or to leave, and the
+  // that silence counted from now, and never past one response timeout: the
+  // operator is waiting to disconnect or to leave, and the
   // flush below and the next program's own flush at its open throw away
   // whatever comes later. A line that is clean costs nothing.
   QuietLine& line = quiet();
@@ -217,8 +217,10 @@ Status SerialPort::close() {
     WaitPurpose purpose;
     purpose.kind = WaitPurpose::Kind::Close;
     purpose.baudRate = settings_.baudRate;
-    (void)line.await(modbus_get_socket(ctx_), *this, purpose,
-                     QuietLine::Clock::now() + line.silence);
+    const auto longest = line.closeBound > QuietLine::Clock::duration::zero()
+                             ? std::min(line.silence, line.closeBound)
+                             : line.silence;
+    (void)line.await(modbus_get_socket(ctx_), *this, purpose, QuietLine::Clock::now() + longest);
     line.pending = false;
   }
   modbus_set_debug(ctx_, FALSE);
