@@ -4,8 +4,8 @@
 // program's memory over many reads, a silent meter (Exit pressed during Read
 // All included) and a meter that hangs up. Prints one result line per
 // measure; bench/RESULTS.md keeps them. `bench_requests [read_all]
-// [volume_read] [memory] [log_view] [silent_meter] [vanished_port]` runs only
-// the named measures.
+// [volume_read] [memory] [log_view] [silent_meter] [vanished_port]
+// [silent_read_all] [responsive_wait]` runs only the named measures.
 #include <sys/resource.h>
 
 #include <fcntl.h>
@@ -27,6 +27,7 @@
 #include "app/elements.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/window_waiter.h"
 #include "link/console.h"
 #include "program_driver.h"
 #include "resident_size.h"
@@ -199,6 +200,96 @@ void bench_exit_during_read_all(int timeoutSeconds) {
   raw_store()->remove(setting::kMbtimeout.key);
 }
 
+// Read All against a silent meter at the given timeout: the press (its first
+// read times out, the rest is skipped), then Disconnect right after, which
+// waits out the quiet time the timeout left (at most one timeout).
+void bench_silent_read_all(int timeoutSeconds) {
+  raw_store()->setValue(setting::kMbtimeout.key, timeoutSeconds);
+  SimMeterProcess meter({"--silent"});
+  Program program;
+  program.startUp();
+  if (!connect_to(program, meter)) return;
+  meter.clearRequests();
+  const double readAll = press_ms(program, key::kReadAllButton);
+  const double disconnect = press_ms(program, key::kConnectButton);
+  std::fprintf(stderr,
+               "silent_read_all timeout_s=%d requests=%lld read_all_ms=%.0f "
+               "disconnect_after_ms=%.0f together_ms=%.0f
+               ",
+               timeoutSeconds,
+               static_cast<long long>(meter.requests().size()), readAll, disconnect,
+               readAll + disconnect);
+  raw_store()->remove(setting::kMbtimeout.key);
+}
+
+// Records, for each expose, when the first paint after it came.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* widget) : widget_(widget) {
+    widget->installEventFilter(this);
+    clock_.start();
+  }
+  void expose() {
+    exposedNs_ = clock_.nsecsElapsed();
+    waiting_ = true;
+    widget_->update();
+  }
+  std::vector<double> repaintMs;
+  int unpainted() const { return waiting_ ? 1 : 0; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && waiting_) {
+      repaintMs.push_back((clock_.nsecsElapsed() - exposedNs_) / 1e6);
+      waiting_ = false;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  QElapsedTimer clock_;
+  qint64 exposedNs_ = 0;
+  bool waiting_ = false;
+};
+
+// During a wait for a silent meter's answer (timeout 5 s): from an expose of
+// the main window (an update request, as the window system's expose gives)
+// to its repaint, `exposes` times 150 ms apart, all from inside the wait's
+// own loop; then from a press of Stop to the window being idle again (the
+// handler ended, nothing queued).
+void bench_responsive_wait(int exposes) {
+  raw_store()->setValue(setting::kMbtimeout.key, 5);
+  SimMeterProcess meter({"--silent"});
+  Program program;
+  program.startUp();
+  if (!connect_to(program, meter)) return;
+  QWidget* window = program.mainwindow();
+  PaintWatch watch(window);
+  QElapsedTimer stopClock;
+  WindowWaiter::setOnNextWaitShown([&] {
+    for (int i = 0; i < exposes; ++i) QTimer::singleShot(150 * i, window, [&] { watch.expose(); });
+    QTimer::singleShot(150 * exposes, window, [&] {
+      stopClock.start();
+      QTest::mouseClick(element<QPushButton>(window, key::kStopButton), Qt::LeftButton);
+    });
+  });
+  QElapsedTimer pressClock;
+  pressClock.start();
+  press(program, key::kReadAllButton);
+  const double stopToIdleMs = stopClock.isValid() ? stopClock.nsecsElapsed() / 1e6 : -1;
+  const double pressMs = pressClock.nsecsElapsed() / 1e6;
+  const std::vector<double>& ms = watch.repaintMs;
+  std::fprintf(stderr,
+               "responsive_wait exposes=%d repainted=%zu repaint_median_ms=%.1f "
+               "repaint_max_ms=%.1f stop_to_idle_ms=%.1f queued_after=%zu read_all_ms=%.0f\n",
+               exposes, ms.size(), ms.empty() ? -1.0 : median(ms),
+               ms.empty() ? -1.0 : *std::max_element(ms.begin(), ms.end()), stopToIdleMs,
+               program.queue().size(), pressMs);
+  WindowWaiter::setOnNextWaitShown(nullptr);
+  raw_store()->remove(setting::kMbtimeout.key);
+}
+
 // The meter hangs up while connected: what each later press costs, and
 // whether the program stays idle afterwards (processor time while the loop
 // waits).
@@ -328,5 +419,7 @@ int main(int argc, char** argv) {
     bench_exit_during_read_all(1);
   }
   if (wanted("vanished_port")) bench_vanished_port(200);
+  if (wanted("silent_read_all")) bench_silent_read_all(5);
+  if (wanted("responsive_wait")) bench_responsive_wait(20);
   return 0;
 }

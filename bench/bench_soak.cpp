@@ -3,7 +3,8 @@
 // gives every register a value that no other register holds, moves them all
 // on after every read, and spoils a few answers at random (bad CRC, noise,
 // noise bursts longer than a frame, answers split by a pause, an exception,
-// silence, an answer after the response timeout). After every
+// silence, an answer after the response timeout; Read All skips its
+// remaining reads after one that got no answer at all). After every
 // pass each field the window shows is checked against the meter's answer log
 // and the window's own account of its reads: a field whose read the window
 // took shows exactly the meter's clean answer to that request; a field whose
@@ -100,6 +101,9 @@ struct Answer {
   int address = -1;
   std::vector<std::uint16_t> values;  // empty unless the meter sent its values
   bool clean = false;                 // the tool could take the values
+  // Nothing came within the response timeout (silence, or an answer later
+  // than that): Read All gives up after this read.
+  bool unanswered = false;
   QString line;
 };
 
@@ -112,7 +116,9 @@ Answer parse_answer(const QString& line) {
   bool spoiled = false;
   for (const QString& word : line.mid(arrow + 4).split(' ', Qt::SkipEmptyParts)) {
     if (word.startsWith("late=")) {
-      if (word.mid(5).toInt() >= kTimeoutSeconds * 1000) spoiled = true;
+      if (word.mid(5).toInt() >= kTimeoutSeconds * 1000) spoiled = answer.unanswered = true;
+    } else if (word == "silent") {
+      answer.unanswered = true;
     } else if (word == "bad-crc" || word.startsWith("wrong-slave=")) {
       spoiled = true;
     } else if (word.startsWith("values=")) {
@@ -234,13 +240,50 @@ std::map<QString, QString> shown_by(const std::vector<Answer>& answers) {
   return shown;
 }
 
+// The first request of the pass that got no answer at all, after whose read
+// Read All skips the rest; none when every request was answered somehow.
+std::optional<std::size_t> first_unanswered(const std::vector<Answer>& answers) {
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    if (answers[i].unanswered) return i;
+  return std::nullopt;
+}
+
+// The place of a register's read among the seven reads of Read All.
+int read_of_register(int address) {
+  switch (address) {
+    case reg::kFlowRate:
+      return 0;
+    case reg::kFlowVelocity:
+      return 1;
+    case reg::kVolumeInteger:
+    case reg::kVolumeFraction:
+      return 2;
+    case reg::kDn:
+      return 3;
+    case reg::kCoeffKq:
+      return 4;
+    case reg::kCoeffKf:
+      return 5;
+    default:
+      return 6;  // the field type
+  }
+}
+
+// The place of the read that fills a field (of kCheckedFields).
+int read_of_field(const QString& field) {
+  const auto at = std::find(kCheckedFields.begin(), kCheckedFields.end(), field);
+  return std::min(static_cast<int>(at - kCheckedFields.begin()), 6);
+}
+
 // The registers Read All asks for, in order, the volume read's as its
-// answers make it ask.
+// answers make it ask, up to a request that got no answer at all.
 bool expected_requests(const std::vector<Answer>& answers) {
   std::vector<int> wanted = {reg::kFlowRate, reg::kFlowVelocity};
   for (int address : volume_read(answers, kVolumeReadFirst).requests) wanted.push_back(address);
   for (int address : {reg::kDn, reg::kCoeffKq, reg::kCoeffKf, reg::kFieldType})
     wanted.push_back(address);
+  if (const auto gaveUp = first_unanswered(answers))
+    wanted.resize(std::min(wanted.size(), *gaveUp + 1));
   if (wanted.size() != answers.size()) return false;
   for (std::size_t i = 0; i < wanted.size(); ++i)
     if (answers[i].address != wanted[i]) return false;
@@ -363,11 +406,16 @@ int main(int argc, char** argv) {
     // it; a field whose read failed keeps what it showed. A field that did
     // neither holds a value that was not its request's answer.
     const std::map<QString, QString> answered = shown_by(answers);
+    // The reads after one that got no answer at all did not run.
+    const auto gaveUp = first_unanswered(answers);
+    const int lastRead = gaveUp ? read_of_register(answers[*gaveUp].address) : 6;
     for (const char* field : kCheckedFields) {
       const QString shown = text_of(program, field);
       const auto clean = answered.find(field);
       QString wanted;
-      if (read_failed(program, field)) {
+      if (read_of_field(field) > lastRead) {
+        wanted = previous[field];
+      } else if (read_failed(program, field)) {
         wanted = previous[field];
         // The meter's answer came, but the window did not take it: for
         // instance noise was still on the line when it looked (the simulated

@@ -71,6 +71,26 @@ const LanguageTable lang_dict_en({
      "bus, or another slave answering"},
     {"failure request", "Request to slave %1 failed"},
     {"failure request whole", "The request to slave %1 failed: %2"},
+    {"failure stopped", "Stopped by the operator"},
+    {"failure stopped whole",
+     "The request to slave %1 was stopped by the operator; the next request first waits for a "
+     "quiet line"},
+    // Status bar 1 while the program waits for the line; %1 is what the
+    // operator asked for, then the slave, the rate and the seconds left.
+    {"wait answer", "%1: waiting for the answer of slave %2 at %3 baud, %4 s left"},
+    {"wait quiet",
+     "%1: waiting for a quiet line after a request without answer (slave %2, %3 baud), %4 s left"},
+    {"wait close", "%1: waiting for a quiet line before the port closes (%2 baud), %3 s left"},
+    {"wait whole", "Stop or Esc ends the wait"},
+    {"wait disconnect", "Disconnect"},
+    {"wait exit", "Exit"},
+    {"stop", "Stop"},
+    // Read All after a read that got no answer at all; %3 is the Read All
+    // button, %4 and %5 the menu and its entry that search the line.
+    {"read all silent", "No answer from slave %1 at %2 baud: %3 stopped; try %4 > %5"},
+    {"read all silent whole",
+     "Slave %1 did not answer at %2 baud, so %3 skipped its other reads. Check the address and "
+     "the baud rate, or search the line with %4 > %5"},
     {"refused comma", "%1: a decimal point, not a comma; from 0 to %2"},
     {"refused not a number", "%1: not a number; from 0 to %2"},
     {"refused not a number whole",
@@ -275,6 +295,21 @@ const LanguageTable lang_dict_ru({
      "шине или ответ другого ведомого"},
     {"failure request", "Запрос к адресу %1 не выполнен"},
     {"failure request whole", "Запрос к ведомому с адресом %1 не выполнен: %2"},
+    {"failure stopped", "Остановлено оператором"},
+    {"failure stopped whole",
+     "Запрос к адресу %1 прерван оператором; следующий запрос сначала дождётся тишины на линии"},
+    {"wait answer", "%1: ждём ответа от адреса %2 на %3 бод, осталось %4 с"},
+    {"wait quiet",
+     "%1: ждём тишины на линии после запроса без ответа (адрес %2, %3 бод), осталось %4 с"},
+    {"wait close", "%1: ждём тишины на линии перед закрытием порта (%2 бод), осталось %3 с"},
+    {"wait whole", "«Стоп» или Esc прерывают ожидание"},
+    {"wait disconnect", "Отключение"},
+    {"wait exit", "Выход"},
+    {"stop", "Стоп"},
+    {"read all silent", "Нет ответа от адреса %1 на %2 бод: «%3» прервано; см. %4 > %5"},
+    {"read all silent whole",
+     "Прибор с адресом %1 не ответил на %2 бод, поэтому «%3» пропустило остальные чтения. "
+     "Проверьте адрес и скорость или найдите прибор на линии: %4 > %5"},
     {"refused comma", "%1: точка, не запятая; от 0 до %2"},
     {"refused not a number", "%1: не число; от 0 до %2"},
     {"refused not a number whole",

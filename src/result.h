@@ -24,6 +24,8 @@ enum class FailureKind {
   // Requests that never reached the meter's answer:
   NoMaster,     // a request on an open port that has no Modbus master
   ShortAnswer,  // an answer with another number of registers than asked for
+  // The operator ended the wait for the answer (or for a quiet line) early.
+  Stopped,
 };
 
 struct Failure {

@@ -52,6 +52,9 @@ inline constexpr char kWriteFieldTypeButton[] = "-WRITEFIELDTYPE-";
 inline constexpr char kReadAllButton[] = "Read All";
 inline constexpr char kStatusBar[] = "-STATUSBAR-";
 inline constexpr char kStatusBar2[] = "-STATUSBAR2-";
+// Shown beside the status bars while the program waits for the line; it ends
+// the wait at once and delivers no event.
+inline constexpr char kStopButton[] = "-STOP-";
 
 // Buttons whose key is also an event that comes from elsewhere: the
 // context menu delivers "Clear" and "Exit" as well, and every exit path ends

@@ -13,16 +13,21 @@ QVariant Event::value(const QString& key) const {
   return {};
 }
 
-void EventQueue::post(QWidget* window, const QString& name) {
-  events_.push_back(Event{window, name, false, {}});
+Event& EventQueue::add(Event event) {
+  event.duringWait = waiting_;
+  return events_.emplace_back(std::move(event));
 }
 
-void EventQueue::postWindowClosed(QWidget* window) {
-  events_.push_back(Event{window, QString(), true, {}});
-}
+void EventQueue::post(QWidget* window, const QString& name) { add(Event{window, name, false, {}}); }
+
+void EventQueue::postWindowClosed(QWidget* window) { add(Event{window, QString(), true, {}}); }
 
 void EventQueue::postFollowUp(QWidget* window, const QString& name) {
-  events_.push_back(Event{window, name, false, {}, true});
+  add(Event{window, name, false, {}, true});
+}
+
+void EventQueue::forgetWhichCameDuringWait() {
+  for (Event& event : events_) event.duringWait = false;
 }
 
 std::size_t EventQueue::dropFollowUps() {

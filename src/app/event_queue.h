@@ -26,6 +26,9 @@ struct Event {
   // Posted by a handler as the rest of its own work (the reads of Read All),
   // not by the operator.
   bool followUp = false;
+  // Posted while a handler waited for the line (by a window's timer or the
+  // window system), see Program::dispatchPending().
+  bool duringWait = false;
 
   // The delivered value of the element with this key. A key that the
   // sending window has no input element for gives an invalid value and a
@@ -48,9 +51,16 @@ class EventQueue {
   std::optional<Event> take();
   // Puts an event back at the head (one taken while a handler ran).
   void pushFront(Event event) { events_.push_front(std::move(event)); }
+  // While on, the events posted are marked as posted during a wait.
+  void setWaiting(bool on) { waiting_ = on; }
+  bool frontCameDuringWait() const { return !events_.empty() && events_.front().duringWait; }
+  void forgetWhichCameDuringWait();
 
  private:
+  Event& add(Event event);
+
   std::deque<Event> events_;
+  bool waiting_ = false;
 };
 
 // Windows of the loop do not close by their close control: it posts the

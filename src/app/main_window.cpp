@@ -190,6 +190,15 @@ QWidget* MainWindow::buildElement(const ElementSpec& spec, const MainWindowInit&
       widget = button;
       break;
     }
+    case ElementKind::StopButton: {
+      // The wait that shows it connects it (app/window_waiter.h).
+      auto* button = new QPushButton(l_text(spec.textKey));
+      button->setAutoDefault(false);
+      button->setFocusPolicy(Qt::NoFocus);
+      button->hide();
+      widget = button;
+      break;
+    }
     case ElementKind::ReadOnlyCombo:
     case ElementKind::EditableCombo:
       widget = make_combo(spec, init);

@@ -64,6 +64,7 @@ const std::vector<LayoutRow>& main_window_layout() {
       row({separator()}),
       row({{K::Button, "Read All", key::kReadAllButton}, {K::Button, "exit", key::kExit}}),
       row({{K::StatusBar, nullptr, key::kStatusBar, 40, Choices::None, "", true},
+           {K::StopButton, "stop", key::kStopButton},
            {K::StatusBar, "disconnect", key::kStatusBar2, 16}}),
   };
   return rows;

@@ -14,6 +14,7 @@ enum class ElementKind {
   Input,          // single-line input
   Separator,      // horizontal line
   StatusBar,      // sunken text bar
+  StopButton,     // hidden until the program waits for the line; delivers no event
 };
 
 enum class Choices { None, Ports, BaudRates, Dn, FieldType };

@@ -26,6 +26,8 @@ class PortLink {
   // Closes the port; the master, closed or not, stays the latest one.
   Status disconnect();
   bool isOpen() const { return port_.isOpen(); }
+  // Who waits when the port waits for bytes (see link/line_wait.h).
+  void setWaiter(LineWaiter* waiter) { port_.setWaiter(waiter); }
 
   // A new master on the open port with this response timeout and its
   // traffic trace on. It takes the place of the latest one as soon as it

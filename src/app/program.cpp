@@ -8,10 +8,13 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/connection.h"
+#include "app/handlers/failure_report.h"
 #include "app/handlers/log_view_handlers.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
+#include "app/wait_operation.h"
 #include "language_dicts.h"
+#include "link/console.h"
 #include "windows/trend_window.h"
 
 namespace {
@@ -31,6 +34,8 @@ bool is_exit_entry(const Event& event) { return event.name.contains(element_key:
 Program::Program() = default;
 
 Program::~Program() {
+  // The port may still close after the windows have gone: without them.
+  state_.link.setWaiter(nullptr);
   delete trendwindow_.data();
   delete logwindow_.data();
 }
@@ -52,6 +57,9 @@ void Program::startUp() {
       queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress,
                              state_.baudRatelist, s.language});
   mainwindow_->show();
+  waiter_.setWindow(mainwindow_.get());
+  waiter_.setOnWaiting([this](bool on) { queue_.setWaiting(on); });
+  state_.link.setWaiter(&waiter_);
   show_tooltips_as_plain_text();
   // A change of the address or the port box makes the values read before it
   // stale at once, without waiting for the next event.
@@ -84,8 +92,13 @@ int Program::run() {
 bool Program::dispatchPending() {
   // Called while a handler runs (from inside a modal dialog's own loop), it
   // leaves the queue alone: dispatch() would only put each event back.
-  while (!dispatching_ && !finished_ && !queue_.empty())
+  // Events that came while a handler of this call waited for the line (a
+  // window's timer, the window system) are left for the next call: against
+  // a meter that does not answer, a trend's timer would otherwise keep
+  // posting and this call would never end.
+  while (!dispatching_ && !finished_ && !queue_.empty() && !queue_.frontCameDuringWait())
     if (auto event = takeNext()) dispatch(std::move(*event));
+  if (!dispatching_) queue_.forgetWhichCameDuringWait();
   return !finished_;
 }
 
@@ -99,6 +112,8 @@ void Program::dispatch(Event event) {
   }
   dispatching_ = true;
   event.values = element_values(event.window);
+  waiter_.setOperation(wait_operation(event, state_.connectstatus()));
+  state_.requestTimedOut = false;
   // Closing comes first, then the menu's exit entry, then the handlers: a
   // name that holds the exit entry's key only ever exits.
   if (closes_its_window(event)) {
@@ -110,6 +125,12 @@ void Program::dispatch(Event event) {
   } else {
     dispatch_to_handler(*this, event);
   }
+  // A wait the operator stopped ends the reads Read All posted as well; a
+  // read of Read All that got no answer at all ends the rest of them.
+  if (waiter_.takeStopped())
+    queue_.dropFollowUps();
+  else if (event.followUp && state_.requestTimedOut && !finished_)
+    giveUpReadAll(event);
   if (!finished_) {
     refresh_field_looks(*this);
     stop_trend_unless_connected(*this);
@@ -117,15 +138,38 @@ void Program::dispatch(Event event) {
   dispatching_ = false;
 }
 
-// The next event of the loop. Once an exit path's event has arrived, the
-// reads that Read All posted and that have not run yet are dropped: they
-// change nothing on the meter, and against a silent meter each would hold the
-// exit back by a whole response timeout. The program then ends after at most
-// the request in progress, with the settings stored as on every exit.
+// The next event of the loop. Once an exit path's event or a press of
+// Disconnect has arrived, the reads that Read All posted and that have not
+// run yet are dropped: they change nothing on the meter, and against a
+// silent meter each would hold the operator back by a whole response
+// timeout. The program then ends or disconnects after at most the request in
+// progress, with the settings stored as on every exit.
 std::optional<Event> Program::takeNext() {
-  if (queue_.holds([this](const Event& event) { return isExitPath(event); }))
+  if (queue_.holds([this](const Event& event) { return dropsQueuedReads(event); }))
     queue_.dropFollowUps();
   return queue_.take();
+}
+
+bool Program::dropsQueuedReads(const Event& event) const {
+  if (isExitPath(event)) return true;
+  return event.window == mainwindow_.get() && event.name == element_key::kConnectButton &&
+         state_.connectstatus();
+}
+
+// A meter that does not answer one read of Read All will not answer the
+// others at this address and rate: each would cost a response timeout and a
+// quiet time. The rest is skipped, and the operator is pointed at the search.
+void Program::giveUpReadAll(const Event& event) {
+  if (queue_.dropFollowUps() == 0) return;
+  const QString slave = QString::number(event.value(element_key::kAddressBox).toInt());
+  const QString baud = QString::number(state_.link.port().settings().baudRate);
+  console_line("Read All stopped: no answer from slave " + slave.toStdString() + " at " +
+               baud.toStdString() + " baud");
+  const QString readAll = l_text("Read All");
+  const QString menu = l_text("File");
+  const QString entry = l_text("find_meter");
+  show_failure(*this, {l_text("read all silent").arg(slave, baud, readAll, menu, entry),
+                       l_text("read all silent whole").arg(slave, baud, readAll, menu, entry)});
 }
 
 // The events that end the program: the main window's Exit (its button and
@@ -140,6 +184,13 @@ bool Program::isExitPath(const Event& event) const {
 void Program::closeSendingWindow(const Event& event) {
   QWidget* window = event.window;
   if (!window) return;
+  if (window == mainwindow_.get() && state_.connectstatus()) {
+    // The port is given back while the window still shows the wait for a
+    // quiet line (at most a response timeout; Stop ends it).
+    waiter_.setOperation(l_text("wait exit"));
+    state_.link.closeMaster();
+    (void)state_.link.disconnect();
+  }
   close_window(window);
   if (window == logwindow_) {
     logwindow_ = nullptr;

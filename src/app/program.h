@@ -12,6 +12,7 @@
 #include "app/field_freshness.h"
 #include "app/port_link.h"
 #include "app/settings_store.h"
+#include "app/window_waiter.h"
 #include "device/meter_baud_rates.h"
 
 class MainWindow;
@@ -40,6 +41,9 @@ struct ProgramState {
   QString connectedPort;
   // The last read of each field that shows a meter value, by element key.
   QMap<QString, FieldReading> readings;
+
+  // A request of the handler under way got no answer at all (a timeout).
+  bool requestTimedOut = false;
 
   // Connected: the port is open.
   bool connectstatus() const { return link.isOpen(); }
@@ -77,6 +81,8 @@ class Program {
   bool isExitPath(const Event& event) const;
   void closeSendingWindow(const Event& event);
   void save_settings(const Event& event);
+  bool dropsQueuedReads(const Event& event) const;
+  void giveUpReadAll(const Event& event);
 
   ProgramState state_;
   SettingsStore store_;
@@ -84,6 +90,8 @@ class Program {
   std::unique_ptr<MainWindow> mainwindow_;
   QPointer<QWidget> logwindow_;
   QPointer<QWidget> trendwindow_;
+  // Shows the line's waits and lets the operator stop them.
+  WindowWaiter waiter_;
   bool finished_ = false;
   bool dispatching_ = false;
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "link/line_wait.h"
 #include "link/quiet_line.h"
 
 class Line {
@@ -25,6 +26,15 @@ class Line {
   // The time one character takes on the line; zero where the transport
   // frames the answers itself (TCP).
   virtual std::chrono::microseconds characterTime() const = 0;
+  // The line's rate in baud; zero where it has none (TCP).
+  virtual int baudRate() const { return 0; }
+
+  // Who waits when the line waits for bytes; none (the default) blocks in
+  // poll(2). The waiter must outlive its use by the line.
+  void setWaiter(LineWaiter* waiter) { waiter_ = waiter; }
+  WaitEnd waitReadable(int fd, const WaitPurpose& purpose) {
+    return waiter_ ? waiter_->waitReadable(fd, purpose) : poll_readable(fd, purpose.until);
+  }
 
   // Whether the line may still carry an answer that nobody waits for. It
   // belongs to the line, not to a master: a new master on the same open line
@@ -33,4 +43,5 @@ class Line {
 
  private:
   QuietLine quiet_;
+  LineWaiter* waiter_ = nullptr;
 };

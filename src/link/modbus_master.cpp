@@ -61,14 +61,16 @@ Status ModbusMaster::setResponseTimeout(microseconds timeout) {
   const auto ctx = context();
   if (!ctx) return ctx.failure();
   if (timeout <= microseconds::zero()) return modbus_failure(EINVAL);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-  const auto set = modbus_call([&] {
-    return modbus_set_response_timeout(ctx.value(), static_cast<std::uint32_t>(seconds.count()),
-                                       static_cast<std::uint32_t>((timeout - seconds).count()));
-  });
+  const auto set = modbus_call([&] { return setContextTimeout(ctx.value(), timeout) ? 0 : -1; });
   if (set.failed()) return modbus_failure(set.error);
   timeout_ = timeout;
   return success();
+}
+
+bool ModbusMaster::setContextTimeout(modbus_t* ctx, microseconds timeout) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+  return modbus_set_response_timeout(ctx, static_cast<std::uint32_t>(seconds.count()),
+                                     static_cast<std::uint32_t>((timeout - seconds).count())) == 0;
 }
 
 void ModbusMaster::setVerbose(bool on) {
@@ -87,7 +89,8 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
   if (!ctx) return ctx.failure();
   if (count < 1 || count > MODBUS_MAX_READ_REGISTERS) return modbus_failure(EINVAL);
   if (address < 0 || address > 0xFFFF) return modbus_failure(EINVAL);
-  if (auto ready = prepare(ctx.value(), slave); !ready) return ready.failure();
+  const WaitPurpose purpose = purposeOf(slave, MODBUS_FC_READ_HOLDING_REGISTERS, address);
+  if (auto ready = prepare(ctx.value(), purpose); !ready) return ready.failure();
   std::vector<std::uint16_t> values(static_cast<std::size_t>(count));
   if (line_->framing() == Line::Framing::Tcp) {
     // libmodbus's own read checks the transaction id of the answer.
@@ -102,8 +105,8 @@ Result<std::vector<std::uint16_t>> ModbusMaster::readHoldingRegisters(int slave,
   // request and its answer.
   const ReadRegistersRequest request = read_registers_request(slave, address, count);
   std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
-  const auto received =
-      exchange(ctx.value(), request.data(), static_cast<int>(request.size()), answer.data());
+  const auto received = exchange(ctx.value(), request.data(), static_cast<int>(request.size()),
+                                 answer.data(), purpose);
   if (!received) return received.failure();
   // libmodbus hands back a frame from another slave with length 0.
   if (received.value() == 0 && answer[0] != slave) {
@@ -123,14 +126,15 @@ Status ModbusMaster::writeSingleRegister(int slave, int address, std::uint16_t v
   const auto ctx = context();
   if (!ctx) return ctx.failure();
   if (address < 0 || address > 0xFFFF) return modbus_failure(EINVAL);
-  if (auto ready = prepare(ctx.value(), slave); !ready) return ready.failure();
+  const WaitPurpose purpose = purposeOf(slave, MODBUS_FC_WRITE_SINGLE_REGISTER, address);
+  if (auto ready = prepare(ctx.value(), purpose); !ready) return ready.failure();
   // Sent raw so that the whole echo can be compared; libmodbus still frames
   // the request and the answer, checks an RTU answer's CRC, and traces both.
   // Over TCP nothing checks the answer's transaction id (see write_echo.h).
   const WriteRequest request = write_request(slave, address, value);
   std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> answer{};
-  const auto received =
-      exchange(ctx.value(), request.data(), static_cast<int>(request.size()), answer.data());
+  const auto received = exchange(ctx.value(), request.data(), static_cast<int>(request.size()),
+                                 answer.data(), purpose);
   if (!received) return received.failure();
   const int checksumLength = line_->framing() == Line::Framing::Rtu ? kRtuChecksumLength : 0;
   if (const int error = write_echo_error(request, answer.data(), received.value(),
@@ -146,11 +150,24 @@ Result<modbus_t*> ModbusMaster::context() const {
   return line_->context();
 }
 
-Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
-  const auto set = modbus_call([&] { return modbus_set_slave(ctx, slave); });
+WaitPurpose ModbusMaster::purposeOf(int slave, int function, int address) const {
+  WaitPurpose purpose;
+  purpose.slave = slave;
+  purpose.function = function;
+  purpose.address = address;
+  purpose.baudRate = line_->baudRate();
+  return purpose;
+}
+
+Status ModbusMaster::prepare(modbus_t* ctx, const WaitPurpose& purpose) {
+  const auto set = modbus_call([&] { return modbus_set_slave(ctx, purpose.slave); });
   if (set.failed()) return modbus_failure(set.error);
   if (hung_up(modbus_get_socket(ctx))) return portGone(EIO);
-  line_->quiet().await(modbus_get_socket(ctx));
+  WaitPurpose quietWait = purpose;
+  quietWait.kind = WaitPurpose::Kind::QuietLine;
+  // Stopped before anything was sent: the quiet time stays owed.
+  if (line_->quiet().await(modbus_get_socket(ctx), *line_, quietWait) == WaitEnd::Stopped)
+    return stopped_by_operator();
   if (auto flushed = flushQuietly(ctx); !flushed) return flushed;
   current_.sentAt = std::chrono::system_clock::now();
   current_.sent = Clock::now();
@@ -160,13 +177,40 @@ Status ModbusMaster::prepare(modbus_t* ctx, int slave) {
 // What arrives after the request is sent is this request's answer, judged by
 // its content (the callers' checks and libmodbus's): the line was emptied
 // right before sending, after any wait for a quiet line.
+//
+// The wait for the answer's first byte is the line's (its waiter may stop it);
+// libmodbus then receives the frame, which is on its way by then. When the
+// response timeout passes without a byte, libmodbus still takes one look at
+// the line, so that its trace and its timeout failure stay its own and a byte
+// that came at the last moment is still received.
 Result<int> ModbusMaster::exchange(modbus_t* ctx, const std::uint8_t* request, int length,
-                                   std::uint8_t* answer) {
+                                   std::uint8_t* answer, const WaitPurpose& purpose) {
   const auto sent = modbus_call([&] { return modbus_send_raw_request(ctx, request, length); });
   if (sent.failed()) return fail(ctx, sent.error);
+  WaitPurpose waiting = purpose;
+  waiting.kind = WaitPurpose::Kind::Answer;
+  waiting.until = Clock::now() + timeout_;
+  const WaitEnd end = line_->waitReadable(modbus_get_socket(ctx), waiting);
+  if (end == WaitEnd::Stopped) return stopped();
+  const bool lastLook = end == WaitEnd::TimedOut && setContextTimeout(ctx, 1us);
   const auto received = modbus_call([&] { return modbus_receive_confirmation(ctx, answer); });
+  if (lastLook) (void)setContextTimeout(ctx, timeout_);
   if (received.failed()) return fail(ctx, received.error);
   return received.rc;
+}
+
+// The request went out and its answer may still come: the next request waits
+// for a quiet line as if the request had run into its timeout, that is until
+// the line has been silent for one response timeout after the moment the
+// answer was due (or after the last bytes that came since).
+Failure ModbusMaster::stopped() {
+  report(false);
+  if (quietAfterTimeout_) {
+    expectQuiet(timeout_);
+    QuietLine& quiet = line_->quiet();
+    quiet.lastActivity = std::max(quiet.lastActivity, current_.sent + timeout_);
+  }
+  return stopped_by_operator();
 }
 
 void ModbusMaster::report(bool answered) {
@@ -198,6 +242,7 @@ Failure ModbusMaster::fail(modbus_t* ctx, int error) {
 
 void ModbusMaster::expectQuiet(Clock::duration silence) {
   line_->quiet().expect(silence, timeout_ * kQuietCapInTimeouts);
+  line_->quiet().closeBound = timeout_;
 }
 
 // The flush is housekeeping, not traffic: libmodbus would trace it as

@@ -37,6 +37,11 @@
 // function and length of the request then on the line. It is taken as that
 // request's answer; a meter that answers so late needs a longer timeout.
 // A line that is gone (hung up, unplugged) fails every request at once.
+//
+// The waits for an answer and for a quiet line go through the line's waiter
+// (line_wait.h). One that the waiter stops fails the request as stopped;
+// after a request that was sent, the line is then owed the same quiet time
+// as after a timeout, so that a late answer is not taken by the next one.
 
 #include <modbus.h>
 
@@ -46,6 +51,7 @@
 #include <memory>
 #include <vector>
 
+#include "link/line_wait.h"
 #include "result.h"
 
 class Line;
@@ -113,11 +119,15 @@ class ModbusMaster {
  private:
   explicit ModbusMaster(Line& line);
   Result<modbus_t*> context() const;
-  Status prepare(modbus_t* ctx, int slave);
+  // What the waits of a request to `slave` (function, first register) are for.
+  WaitPurpose purposeOf(int slave, int function, int address) const;
+  Status prepare(modbus_t* ctx, const WaitPurpose& purpose);
   // Sends `request` (slave and PDU) and receives the answer's frame into
   // `answer`; its length, or the failure.
-  Result<int> exchange(modbus_t* ctx, const std::uint8_t* request, int length,
-                       std::uint8_t* answer);
+  Result<int> exchange(modbus_t* ctx, const std::uint8_t* request, int length, std::uint8_t* answer,
+                       const WaitPurpose& purpose);
+  Failure stopped();
+  bool setContextTimeout(modbus_t* ctx, std::chrono::microseconds timeout);
   Failure fail(modbus_t* ctx, int error);
   void expectQuiet(Clock::duration silence);
   Status flushQuietly(modbus_t* ctx);

@@ -1,20 +1,12 @@
 #include "link/quiet_line.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 
-namespace {
-
-int poll_milliseconds(QuietLine::Clock::time_point until) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - QuietLine::Clock::now());
-  return static_cast<int>(std::max<long long>(left.count(), 0));
-}
-
-}  // namespace
+#include "link/line.h"
 
 void QuietLine::expect(Clock::duration wanted, Clock::duration longest) {
   const auto now = Clock::now();
@@ -25,21 +17,23 @@ void QuietLine::expect(Clock::duration wanted, Clock::duration longest) {
   cap = now + longest;
 }
 
-void QuietLine::await(int fd) {
-  if (!pending) return;
+WaitEnd QuietLine::await(int fd, Line& line, WaitPurpose purpose, Clock::time_point latest) {
+  if (!pending) return WaitEnd::TimedOut;
   pending = false;
   std::array<char, 256> discarded{};
   while (true) {
-    const auto until = std::min(lastActivity + silence, cap);
-    if (Clock::now() >= until) break;
-    pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, poll_milliseconds(until));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;  // quiet long enough, or the poll failed
-    if (watch.revents & (POLLERR | POLLNVAL | POLLHUP)) break;
+    purpose.until = std::min({lastActivity + silence, cap, latest});
+    if (Clock::now() >= purpose.until) break;
+    const WaitEnd end = line.waitReadable(fd, purpose);
+    if (end == WaitEnd::Stopped) {
+      pending = true;
+      return end;
+    }
+    if (end == WaitEnd::TimedOut) break;  // quiet long enough
     const ssize_t n = ::read(fd, discarded.data(), discarded.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;  // the other end is gone: nothing more will come
+    if (n <= 0) break;  // the other end is gone, or the line failed: nothing more will come
     lastActivity = Clock::now();
   }
+  return WaitEnd::TimedOut;
 }

@@ -8,6 +8,10 @@
 
 #include <chrono>
 
+#include "link/line_wait.h"
+
+class Line;
+
 struct QuietLine {
   using Clock = std::chrono::steady_clock;
 
@@ -15,12 +19,20 @@ struct QuietLine {
   Clock::time_point lastActivity;  // when the line last carried bytes
   Clock::duration silence{};       // how long it must stay silent
   Clock::time_point cap;           // the wait ends here whatever comes
+  // The longest the close of the port waits for the quiet line (the response
+  // timeout of the request that failed); zero: the silence asked for.
+  Clock::duration closeBound{};
 
   // From now on, the line must be silent for `silence`, waiting at most
   // `cap` in all. A longer silence already asked for stands.
   void expect(Clock::duration silence, Clock::duration cap);
   // Reads and discards what arrives on `fd` until the line has been silent
-  // for the silence asked for (or the cap has passed, or the descriptor
-  // fails); afterwards nothing is pending. Does nothing when nothing is.
-  void await(int fd);
+  // for the silence asked for (or the cap or `latest` has passed, or the
+  // descriptor fails); afterwards nothing is pending. Does nothing when
+  // nothing is. The wait goes through the line's waiter, which says what it
+  // is for from `purpose` (its `until` is filled in here). A wait that the
+  // waiter stops returns Stopped and leaves the quiet time owed: the next
+  // request still waits it out.
+  WaitEnd await(int fd, Line& line, WaitPurpose purpose,
+                Clock::time_point latest = Clock::time_point::max());
 };

@@ -207,10 +207,22 @@ Status SerialPort::close() {
   // would reach whoever opens the port next, as the answer to a request of
   // theirs. It is waited out here: the rest of the quiet time the failure
   // asked for (one response timeout of silence after a timeout, a frame gap
-  // after a garbled answer), longer while bytes keep coming, but never past
-  // three response timeouts from the failure (quiet_line.h). A line that is
-  // clean costs nothing.
-  quiet().await(modbus_get_socket(ctx_));
+  // after a garbled answer). Bytes that keep coming do not prolong it past
+  // that silence counted from now, and never past one response timeout: the
+  // operator is waiting to disconnect or to leave, and the
+  // flush below and the next program's own flush at its open throw away
+  // whatever comes later. A line that is clean costs nothing.
+  QuietLine& line = quiet();
+  if (line.pending) {
+    WaitPurpose purpose;
+    purpose.kind = WaitPurpose::Kind::Close;
+    purpose.baudRate = settings_.baudRate;
+    const auto longest = line.closeBound > QuietLine::Clock::duration::zero()
+                             ? std::min(line.silence, line.closeBound)
+                             : line.silence;
+    (void)line.await(modbus_get_socket(ctx_), *this, purpose, QuietLine::Clock::now() + longest);
+    line.pending = false;
+  }
   modbus_set_debug(ctx_, FALSE);
   // A port that is gone has nothing left to flush; it is closed all the same.
   (void)modbus_call([&] { return modbus_flush(ctx_); });

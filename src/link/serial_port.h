@@ -72,10 +72,11 @@ class SerialPort : public Line {
   // bus scan tries every rate at an address in turn). Bytes received at the
   // old rate are dropped.
   Status setBaudRate(int baud);
-  // Waits out what may be left of a late answer (see quiet_line.h), throws
-  // away what the line holds and gives the port back, so that the next
-  // program or connection on it starts on a clean line. Safe to call twice
-  // and on a port that is not open.
+  // Waits out what may be left of a late answer (see quiet_line.h), for one
+  // response timeout at most, throws away what the line holds and gives the
+  // port back, so that the next program or connection on it starts on a
+  // clean line. A waiter that stops the wait only shortens it: the port is
+  // closed all the same. Safe to call twice and on a port that is not open.
   Status close();
 
   bool isOpen() const override;
@@ -83,6 +84,7 @@ class SerialPort : public Line {
   Framing framing() const override { return Framing::Rtu; }
   std::string name() const override { return settings_.port; }
   std::chrono::microseconds characterTime() const override;
+  int baudRate() const override { return settings_.baudRate; }
 
  private:
   LineSettings settings_;

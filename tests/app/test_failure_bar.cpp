@@ -166,11 +166,11 @@ void TestFailureBar::lost_port_shows_that_the_port_is_gone() {
 }
 
 void TestFailureBar::failures_in_a_row_put_back_the_text_before_the_first() {
-  // A refused value, then Read All against a meter that is silent to the
-  // flow and velocity reads and refuses the field type read: each success
-  // puts back the text from before the first failure in a row, and the bar
-  // ends as the last request left it.
-  ProgramSession session({"--silent@4112,4114", "--exception", "2@26"});
+  // A refused value, then Read All against a meter that refuses the flow,
+  // velocity and field type reads: each success puts back the text from
+  // before the first failure in a row, and the bar ends as the last request
+  // left it.
+  ProgramSession session({"--exception", "4@4112,4114", "--exception", "2@26"});
   REQUIRE_READY(session);
   session.type(key::kKfField, "2");
   session.press(key::kWriteKfButton);

@@ -400,15 +400,12 @@ const QList<QPair<int, int>> kReadAllPins = {{4112, 16712},
                                              {documented::kCoeffKf, 12345},
                                              {documented::kFieldType, 1}};
 
-const QStringList kReadAllRequests = {read_request(1, documented::kFlowRate, 2),
-                                      read_request(1, documented::kFlowVelocity, 2),
-                                      read_request(1, documented::kVolumeInteger, 2),
-                                      read_request(1, documented::kVolumeFraction, 2),
-                                      read_request(1, documented::kVolumeInteger, 2),
-                                      read_request(1, documented::kDn, 1),
-                                      read_request(1, documented::kCoeffKq, 1),
-                                      read_request(1, documented::kCoeffKf, 1),
-                                      read_request(1, documented::kFieldType, 1)};
+const QStringList kReadAllRequests = {
+    read_request(1, documented::kFlowRate, 2),      read_request(1, documented::kFlowVelocity, 2),
+    read_request(1, documented::kVolumeInteger, 2), read_request(1, documented::kVolumeFraction, 2),
+    read_request(1, documented::kVolumeInteger, 2), read_request(1, documented::kDn, 1),
+    read_request(1, documented::kCoeffKq, 1),       read_request(1, documented::kCoeffKf, 1),
+    read_request(1, documented::kFieldType, 1)};
 
 // The fields after Read All, flow rate aside.
 const QList<QPair<QString, QString>> kReadAllFields = {{key::kVelocityField, "3.2500"},
@@ -435,14 +432,18 @@ void TestMeterParameters::read_all() {
 
 void TestMeterParameters::read_all_takes_no_stale_answer() {
   // The flow answer comes after the response timeout, while the next request
-  // is under way; it must be taken for none of the later reads.
+  // is under way; it must be taken for none of the later reads. (Read All
+  // itself gives up after a read without answer, so the seven reads that it
+  // would post are pressed one by one.)
   ProgramSession session(pins(kReadAllPins) + QStringList{"--late", "1500@4112"});
   REQUIRE_READY(session);
-  session.press(key::kReadAllButton);
+  for (const char* button :
+       {key::kReadFlowButton, key::kReadVelocityButton, key::kReadVolumeButton, key::kReadDnButton,
+        key::kReadKqButton, key::kReadKfButton, key::kReadFieldTypeButton})
+    session.press(button);
 
   const QStringList lines = session.finishConsole();
-  QVERIFY2(lines_match(lines, {"Read All", "Ошибка: *", "3.25", "1234.5", "[14]", "[5700]",
-                               "[12345]", "[1]"}),
+  QVERIFY2(lines_match(lines, {"Ошибка: *", "3.25", "1234.5", "[14]", "[5700]", "[12345]", "[1]"}),
            qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), kReadAllRequests);
   QCOMPARE(session.text(key::kFlowField), QString());
@@ -459,7 +460,9 @@ void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run_data(
 
 void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
   QFETCH(QString, path);
-  ProgramSession session({"--silent"});
+  // The flow read is refused: a read without any answer would end Read All
+  // by itself.
+  ProgramSession session({"--exception", "4@4112"});
   REQUIRE_READY(session);
   Program& program = session.program();
   MainWindow* window = program.mainwindow();
@@ -469,7 +472,7 @@ void TestMeterParameters::exit_during_read_all_drops_the_reads_not_yet_run() {
     program.dispatch(std::move(*event));
   };
 
-  // Read All posts its seven reads; the first of them runs and times out.
+  // Read All posts its seven reads; the first of them runs and fails.
   QTest::mouseClick(element<QPushButton>(window, key::kReadAllButton), Qt::LeftButton);
   one_pass();
   one_pass();

@@ -98,6 +98,8 @@ BarFailure request_failure(const Failure& failure, int slave, int baudRate) {
     case FailureKind::Garbled:
       return {filled("failure garbled", address),
               filled("failure garbled whole", address, library)};
+    case FailureKind::Stopped:
+      return {l_text("failure stopped"), filled("failure stopped whole", address)};
     default:
       break;
   }

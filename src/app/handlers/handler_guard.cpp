@@ -34,6 +34,7 @@ std::optional<ParameterReading> read_parameter(Program& program, const Event& ev
 }
 
 QString show_request_failure(Program& program, const Meter& meter, const Failure& failure) {
+  if (failure.timedOut()) program.state().requestTimedOut = true;
   const BarFailure shown =
       request_failure(failure, meter.slave(), program.state().link.port().settings().baudRate);
   show_failure(program, shown);
