@@ -102,6 +102,16 @@ const LanguageTable lang_dict_en({
     {"failure value not in table whole",
      "%1 not shown: register %2 holds %3, a value the table does not hold; the box keeps its "
      "earlier text"},
+    // A parameter box whose text was typed, and a write that the meter did
+    // not take as typed.
+    {"value typed", "Typed, not yet written to the meter"},
+    {"write failed field", "The write failed: %1"},
+    {"write read back failed field",
+     "The meter acknowledged the write, but reading it back failed: %1"},
+    {"read back differs", "%1: %2 written, the meter holds %3"},
+    {"read back differs whole",
+     "%1: %2 was written and acknowledged, but the meter holds %3 when read back; the field "
+     "shows the meter's value"},
     // The log view's save button and its file chooser.
     {"log save", "Save..."},
     {"log save title", "Save the log"},
@@ -303,6 +313,16 @@ const LanguageTable lang_dict_ru({
     {"failure value not in table whole",
      "%1 не показан: регистр %2 содержит %3, такого значения нет в таблице; поле сохраняет "
      "прежний текст"},
+    // Поле параметра с введённым текстом; запись, которую прибор не принял
+    // так, как она введена.
+    {"value typed", "Введено вручную, в прибор ещё не записано"},
+    {"write failed field", "Запись не удалась: %1"},
+    {"write read back failed field",
+     "Прибор подтвердил запись, но прочитать значение после неё не удалось: %1"},
+    {"read back differs", "%1: записано %2, в приборе %3"},
+    {"read back differs whole",
+     "%1: записано и подтверждено %2, но прибор при чтении после записи хранит %3; в поле "
+     "показано значение прибора"},
     // Кнопка сохранения журнала и выбор файла.
     {"log save", "Сохранить..."},
     {"log save title", "Сохранить журнал"},

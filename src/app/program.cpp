@@ -61,6 +61,7 @@ void Program::startUp() {
   if (auto* port = element<QComboBox>(mainwindow_.get(), element_key::kPortBox))
     QObject::connect(port, &QComboBox::currentTextChanged, port,
                      [this] { refresh_field_looks(*this); });
+  follow_typed_text(*this);
   refresh_field_looks(*this);
 
   logwindow_ = nullptr;
