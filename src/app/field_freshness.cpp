@@ -90,12 +90,13 @@ const std::vector<const char*>& typed_parameter_fields() {
   return keys;
 }
 
-void fields_read(Program& program, std::initializer_list<const char*> keys, int slave) {
+void fields_read(Program& program, std::initializer_list<const char*> keys, int slave,
+                 const QDateTime& at) {
   ProgramState& state = program.state();
   for (const char* field : keys) {
     FieldReading reading;
     reading.everRead = true;
-    reading.readAt = QDateTime::currentDateTime();
+    reading.readAt = at;
     reading.port = state.connectedPort;
     reading.slave = slave;
     reading.connection = state.connectionNumber;
@@ -121,9 +122,8 @@ FieldLook field_look(Program& program, const QString& field) {
     // so, and where it was read.
     QString tip = l_text("value typed");
     if (!reading.writeFailure.isEmpty()) tip += "\n" + reading.writeFailure;
-    const QString why = reading.everRead || !reading.failure.isEmpty()
-                            ? why_stale(program, reading)
-                            : QString();
+    const QString why =
+        reading.everRead || !reading.failure.isEmpty() ? why_stale(program, reading) : QString();
     if (!why.isEmpty()) tip += "\n" + l_text("value stale").arg(why);
     return {Look::Edited, tip + "\n" + where_read(reading)};
   }

@@ -40,9 +40,10 @@ const std::vector<const char*>& meter_value_fields();
 // Of those, the boxes the operator types a parameter's new value into.
 const std::vector<const char*>& typed_parameter_fields();
 
-// The fields' texts came from a successful read just now, over the current
-// connection from `slave`.
-void fields_read(Program& program, std::initializer_list<const char*> keys, int slave);
+// The fields' texts came from a successful read at `at` (just now unless
+// given), over the current connection from `slave`.
+void fields_read(Program& program, std::initializer_list<const char*> keys, int slave,
+                 const QDateTime& at = QDateTime::currentDateTime());
 
 // The last read of the fields failed (or gave a value that cannot be shown):
 // their texts stay but are no longer current.

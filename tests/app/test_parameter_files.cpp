@@ -14,8 +14,11 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/field_freshness.h"
 #include "app/main_window.h"
+#include "device/encodings.h"
 #include "device/snapshot_file.h"
+#include "documented_registers.h"
 #include "program_driver.h"
 #include "program_session.h"
 #include "windows/modal.h"
@@ -217,6 +220,9 @@ class TestParameterFiles : public QObject {
     QVERIFY(!next_modal_answer_pending());
     QCOMPARE(result.size(), 1);
     QCOMPARE(session.text(key::kStatusBar), QString("Параметры восстановлены"));
+    // The operator's No was a choice, not a failure.
+    const QStringList lines = session.finishConsole();
+    QVERIFY2(lines.filter("Ошибка").isEmpty(), qPrintable(lines.join(" | ")));
   }
 
   void a_value_not_kept_is_a_failure() {
@@ -234,6 +240,50 @@ class TestParameterFiles : public QObject {
     QCOMPARE(session.text(key::kStatusBar), QString("Восстановление не удалось"));
     const QString tip = element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip();
     QVERIFY2(tip.startsWith("kq: "), qPrintable(tip));
+    // The field shows what the meter kept, not the file's value.
+    QCOMPARE(session.text(key::kKqField),
+             QString::fromStdString(coefficient_text(found.rawOf(Parameter::Kq))));
+    QCOMPARE(field_look(session.program(), key::kKqField).look, FieldLook::Look::Fresh);
+  }
+
+  void the_window_shows_what_save_and_restore_read() {
+    ProgramSession session(pins({{documented::kCoeffKq, 5700},
+                                 {documented::kCoeffKf, 12345},
+                                 {documented::kDn, 14},
+                                 {documented::kFieldType, 1}}));
+    REQUIRE_READY(session);
+    Program& program = session.program();
+    QTemporaryDir dir;
+    // Typed and never written: Save puts the meter's value over it.
+    session.type(key::kKqField, "9");
+    Snapshot found = saved_snapshot(session, dir.filePath("found.json"));
+    const QList<QPair<QString, QString>> saved = {
+        {key::kKqField, "0.57"},
+        {key::kKfField, "1.2345"},
+        {key::kDnBox, "100"},
+        {key::kFieldTypeBox, "Type2"},
+        {key::kFieldTypeFrequency, "2.500 Hz"},
+        {key::kSerialText, QString::number(found.meter.serialNumber)},
+        {key::kVersionText, QString::fromStdString(found.meter.versionText)}};
+    for (const auto& [field, text] : saved) {
+      QCOMPARE(session.text(field), text);
+      QCOMPARE(field_look(program, field).look, FieldLook::Look::Fresh);
+    }
+
+    // Restore a file with other coefficients and DN: the fields show the
+    // read-backs.
+    found.raw = {12345, 5700, 17, 1};
+    const QString other = dir.filePath("other.json");
+    QVERIFY(save_text_file(other.toStdString(), snapshot_document(found)));
+    QStringList plan;
+    QStringList result;
+    restore_accepting(session, other, &plan, &result);
+    QCOMPARE(result.size(), 3);
+    for (const auto& [field, text] : QList<QPair<QString, QString>>{
+             {key::kKqField, "1.2345"}, {key::kKfField, "0.57"}, {key::kDnBox, "200"}}) {
+      QCOMPARE(session.text(field), text);
+      QCOMPARE(field_look(program, field).look, FieldLook::Look::Fresh);
+    }
   }
 
   void refused_files_and_no_connection() {

@@ -9,6 +9,7 @@
 #include "app/field_freshness.h"
 #include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
+#include "app/handlers/meter_fields.h"
 #include "device/encodings.h"
 #include "device/parameters.h"
 #include "link/console.h"
@@ -80,42 +81,33 @@ void confirm_write(Program& program, const char* text) {
 // and leaves the box's text.
 bool show_coefficient(Program& program, const Coefficient& c, const ParameterReading& read) {
   console_line(raw_value_line({read.value}));
-  set_element_text(main_window(program), c.field, qtext(coefficient_text(read.value)));
-  fields_read(program, {c.field}, read.slave);
-  return true;
+  return show_register_value(program, parameter_info(c.parameter).address, read.value, read.slave,
+                             QDateTime::currentDateTime());
 }
 
 bool show_dn(Program& program, const ParameterReading& read) {
   console_line(raw_value_line({read.value}));
-  const auto text = dn_text(read.value);
-  if (!text) {
-    console_error("DN с номером " + std::to_string(read.value) + " нет в таблице");
-    // The box keeps its text, which is not the meter's value.
-    value_not_in_table(program, register_value_not_in_table("DN Type", reg::kDn, read.value),
-                       {key::kDnBox});
-    return false;
-  }
-  set_element_text(main_window(program), key::kDnBox, qtext(*text));
-  fields_read(program, {key::kDnBox}, read.slave);
-  return true;
+  if (show_register_value(program, reg::kDn, read.value, read.slave, QDateTime::currentDateTime()))
+    return true;
+  console_error("DN с номером " + std::to_string(read.value) + " нет в таблице");
+  // The box keeps its text, which is not the meter's value.
+  value_not_in_table(program, register_value_not_in_table("DN Type", reg::kDn, read.value),
+                     {key::kDnBox});
+  return false;
 }
 
 bool show_field_type(Program& program, const ParameterReading& read) {
   // A value past the table writes no console line; the box keeps its text,
   // which is not the meter's value.
-  const auto row = field_type_row(read.value);
-  if (!row) {
+  if (!field_type_row(read.value)) {
     value_not_in_table(program,
                        register_value_not_in_table("Field Type", reg::kFieldType, read.value),
                        kFieldTypeFields);
     return false;
   }
   console_line(raw_value_line({read.value}));
-  QWidget* window = main_window(program);
-  set_element_text(window, key::kFieldTypeBox, qtext(row->name));
-  set_element_text(window, key::kFieldTypeFrequency, qtext(row->frequency));
-  fields_read(program, kFieldTypeFields, read.slave);
-  return true;
+  return show_register_value(program, reg::kFieldType, read.value, read.slave,
+                             QDateTime::currentDateTime());
 }
 
 // After a confirmed write the meter is asked what it holds, with the request
