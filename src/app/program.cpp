@@ -11,6 +11,8 @@
 #include "app/handlers/log_view_handlers.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
+#include "app/toolkit_translations.h"
+#include "app/warning.h"
 #include "language_dicts.h"
 #include "windows/trend_window.h"
 
@@ -45,6 +47,9 @@ void Program::startUp() {
   // is the stored choice, Russian unless the operator chose another.
   state_.settings = store_.load();
   select_language(state_.settings.language.toStdString());
+  if (!load_toolkit_translations(state_.settings.language))
+    warn("the toolkit's translations for " + state_.settings.language +
+         " were not found; its dialogs stay English");
   state_.comlist = update_port();
 
   const SettingsValues& s = state_.settings;

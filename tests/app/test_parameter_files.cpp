@@ -4,6 +4,7 @@
 // refuses another meter's file unless confirmed a second time, and shows a
 // value the meter did not keep as a failure.
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -105,10 +106,15 @@ class TestParameterFiles : public QObject {
     REQUIRE_READY(session);
     QTemporaryDir dir;
     QString proposed;
+    QString saveText;
     set_next_modal_answer([&](QDialog& dialog) {
       auto* chooser = qobject_cast<QFileDialog*>(&dialog);
       QVERIFY(chooser);
       proposed = QFileInfo(chooser->selectedFiles().value(0)).fileName();
+      // So do the file chooser's.
+      auto* buttons = chooser->findChild<QDialogButtonBox*>();
+      QVERIFY(buttons);
+      saveText = buttons->button(QDialogButtonBox::Save)->text().remove('&');
       chooser->selectFile(dir.filePath("asfound.json"));
       dialog.accept();
     });
@@ -124,6 +130,7 @@ class TestParameterFiles : public QObject {
                  proposed == "meter-1234-" + dayAfter + ".json",
              qPrintable(proposed));
     QCOMPARE(session.text(key::kStatusBar), "Параметры сохранены: " + dir.filePath("asfound.json"));
+    QCOMPARE(saveText, QString("Сохранить"));
 
     // Compare: the file's kq differs from the meter's; nothing is written.
     const QString changed = dir.filePath("changed.json");
@@ -176,6 +183,9 @@ class TestParameterFiles : public QObject {
         auto& box = static_cast<QMessageBox&>(dialog);
         question = box.text();
         QVERIFY(box.defaultButton() == box.button(QMessageBox::No));
+        // The toolkit's own buttons speak the window's language.
+        QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("Нет"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Да"));
         box.button(static_cast<QMessageBox::StandardButton>(button))->click();
       };
     };
