@@ -14,6 +14,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libmodbus-dev
+  qt6-translations-l10n
   nlohmann-json3-dev
   xvfb xauth python3
   clang libclang-rt-14-dev

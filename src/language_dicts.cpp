@@ -124,6 +124,16 @@ const LanguageTable lang_dict_en({
     {"failure value not in table whole",
      "%1 not shown: register %2 holds %3, a value the table does not hold; the box keeps its "
      "earlier text"},
+    // A parameter box whose text was typed, and a write that the meter did
+    // not take as typed.
+    {"value typed", "Typed, not yet written to the meter"},
+    {"write failed field", "The write failed: %1"},
+    {"write read back failed field",
+     "The meter acknowledged the write, but reading it back failed: %1"},
+    {"read back differs", "%1: %2 written, the meter holds %3"},
+    {"read back differs whole",
+     "%1: %2 was written and acknowledged, but the meter holds %3 when read back; the field "
+     "shows the meter's value"},
     // The log view's save button and its file chooser.
     {"log save", "Save..."},
     {"log save title", "Save the log"},
@@ -223,7 +233,12 @@ const LanguageTable lang_dict_en({
     {"trend export", "Export CSV..."},
     {"trend figures", "min %1, mean %2, max %3"},
     {"trend no values", "no values"},
-    {"trend gaps", "failed samples: %1"},
+    {"trend gaps", "failed reads: %1"},
+    {"trend last failures", "The last sample failed for %1"},
+    {"trend separator", "CSV separator:"},
+    {"trend tab", "tab"},
+    {"trend decimal comma", "Decimal comma"},
+    {"trend local time", "Local time"},
     {"trend not connected", "The trend runs only while connected"},
     {"trend export title", "Export the trend"},
     {"trend export filter", "CSV files (*.csv);;All files (*)"},
@@ -342,6 +357,16 @@ const LanguageTable lang_dict_ru({
     {"failure value not in table whole",
      "%1 не показан: регистр %2 содержит %3, такого значения нет в таблице; поле сохраняет "
      "прежний текст"},
+    // Поле параметра с введённым текстом; запись, которую прибор не принял
+    // так, как она введена.
+    {"value typed", "Введено вручную, в прибор ещё не записано"},
+    {"write failed field", "Запись не удалась: %1"},
+    {"write read back failed field",
+     "Прибор подтвердил запись, но прочитать значение после неё не удалось: %1"},
+    {"read back differs", "%1: записано %2, в приборе %3"},
+    {"read back differs whole",
+     "%1: записано и подтверждено %2, но прибор при чтении после записи хранит %3; в поле "
+     "показано значение прибора"},
     // Кнопка сохранения журнала и выбор файла.
     {"log save", "Сохранить..."},
     {"log save title", "Сохранить журнал"},
@@ -441,7 +466,12 @@ const LanguageTable lang_dict_ru({
     {"trend export", "Экспорт CSV..."},
     {"trend figures", "мин %1, сред %2, макс %3"},
     {"trend no values", "нет значений"},
-    {"trend gaps", "неудачных опросов: %1"},
+    {"trend gaps", "неудачных чтений: %1"},
+    {"trend last failures", "В последнем опросе не прочитано: %1"},
+    {"trend separator", "Разделитель CSV:"},
+    {"trend tab", "табуляция"},
+    {"trend decimal comma", "Десятичная запятая"},
+    {"trend local time", "Местное время"},
     {"trend not connected", "Тренд работает только при подключении"},
     {"trend export title", "Экспорт тренда"},
     {"trend export filter", "Файлы CSV (*.csv);;Все файлы (*)"},

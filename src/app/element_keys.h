@@ -84,6 +84,9 @@ inline constexpr char kTrendExportButton[] = "-TRENDEXPORT-";
 inline constexpr char kTrendIntervalBox[] = "-TRENDINTERVAL-";
 inline constexpr char kTrendFigures[] = "-TRENDFIGURES-";
 inline constexpr char kTrendSample[] = "-TRENDSAMPLE-";
+inline constexpr char kTrendSeparatorBox[] = "-TRENDSEPARATOR-";
+inline constexpr char kTrendDecimalCommaBox[] = "-TRENDDECIMALCOMMA-";
+inline constexpr char kTrendLocalTimeBox[] = "-TRENDLOCALTIME-";
 
 // The search for a meter. Each rate's tick box is kFindRate and the rate
 // ("-FINDRATE-9600").

@@ -6,6 +6,7 @@
 
 #include "app/handlers/connection.h"
 #include "app/program.h"
+#include "link/console.h"
 #include "version.h"
 
 namespace {
@@ -56,6 +57,7 @@ int answer_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console_line_buffered();
   if (const int status = answer_arguments(argc, argv); status >= 0) return status;
   // Standard output may be a pipe whose reader has gone (`flowtool | head -1`).
   // A write there must fail with EPIPE, which the console and the standard

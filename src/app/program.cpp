@@ -12,7 +12,9 @@
 #include "app/handlers/log_view_handlers.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
+#include "app/toolkit_translations.h"
 #include "app/wait_operation.h"
+#include "app/warning.h"
 #include "language_dicts.h"
 #include "link/console.h"
 #include "windows/trend_window.h"
@@ -50,6 +52,9 @@ void Program::startUp() {
   // is the stored choice, Russian unless the operator chose another.
   state_.settings = store_.load();
   select_language(state_.settings.language.toStdString());
+  if (!load_toolkit_translations(state_.settings.language))
+    warn("the toolkit's translations for " + state_.settings.language +
+         " were not found; its dialogs stay English");
   state_.comlist = update_port();
 
   const SettingsValues& s = state_.settings;
@@ -69,6 +74,7 @@ void Program::startUp() {
   if (auto* port = element<QComboBox>(mainwindow_.get(), element_key::kPortBox))
     QObject::connect(port, &QComboBox::currentTextChanged, port,
                      [this] { refresh_field_looks(*this); });
+  follow_typed_text(*this);
   refresh_field_looks(*this);
 
   logwindow_ = nullptr;

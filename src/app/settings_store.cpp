@@ -124,6 +124,7 @@ SettingsValues SettingsStore::load() {
     report_fallback(row_of(setting::kLanguage), v.language, "ru or en");
     v.language = setting::kLanguage.defaultValue;
   }
+  v.trendcsv = read(setting::kTrendcsv).toString();
   return v;
 }
 

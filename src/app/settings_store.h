@@ -27,6 +27,8 @@ struct SettingsValues {
   std::uint16_t writeenable = static_cast<std::uint16_t>(setting::kWriteenable.defaultValue);
   // The language code the windows take at start-up: "ru" or "en".
   QString language = setting::kLanguage.defaultValue;
+  // The trend export's CSV style as stored; read by the trend's handlers.
+  QString trendcsv = setting::kTrendcsv.defaultValue;
 
   // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
   // "N" and no software flow control.

@@ -53,10 +53,15 @@ inline constexpr Setting<int> kWriteenable{
 // chooses one, read at start-up.
 inline constexpr Setting<const char*> kLanguage{"-language-", SettingType::Text, "ru"};
 
+// The trend export's CSV style, as last chosen: the separator ("comma",
+// "semicolon" or "tab"), then "decimal-comma" and "local-time" when chosen,
+// separated by blanks. A text it cannot read gives the default.
+inline constexpr Setting<const char*> kTrendcsv{"-trendcsv-", SettingType::Text, "comma"};
+
 // Every key of the table, for code that walks all of them.
 inline constexpr std::array kAllKeys = {
     kLogviewmode.key, kComport.key,     kBaudRate.key,    kMbaddress.key,
     kMbtimeout.key,   kSerstopbits.key, kSerbytesize.key, kSerparity.key,
-    kSerxonxoff.key,  kWriteenable.key, kLanguage.key,
+    kSerxonxoff.key,  kWriteenable.key, kLanguage.key,    kTrendcsv.key,
 };
 }  // namespace setting

@@ -26,6 +26,12 @@ std::string csv_field(const std::string& text, char separator) {
 
 }  // namespace
 
+bool csv_style_usable(const CsvStyle& style) {
+  bool known = false;
+  for (const char separator : kCsvSeparators) known = known || separator == style.separator;
+  return known && !(style.decimalComma && style.separator == ',');
+}
+
 std::string measurement_number(double value, int decimals, bool decimalComma) {
   std::string text = fixed_point(value, decimals);
   if (decimalComma)

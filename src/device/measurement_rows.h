@@ -49,6 +49,11 @@ struct CsvStyle {
   bool decimalComma = false;
 };
 
+// The separators a CSV may take: ',', ';' and tab. With a decimal comma the
+// separator must be another than ',', or a number would split in two.
+inline constexpr std::array<char, 3> kCsvSeparators = {',', ';', '\t'};
+bool csv_style_usable(const CsvStyle& style);
+
 // The value with its column's decimals, a comma for the point when asked.
 std::string measurement_number(double value, int decimals, bool decimalComma);
 

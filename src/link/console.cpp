@@ -10,6 +10,8 @@ void console_line(std::string_view text) {
   std::fflush(stdout);
 }
 
+void console_line_buffered() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
+
 void console_items(std::initializer_list<std::string_view> items) {
   std::string line;
   bool first = true;

@@ -8,5 +8,12 @@
 
 void console_line(std::string_view text);
 
+// Standard output written through at each line's end, whatever it is: a
+// terminal, a pipe or a file. The C library would buffer a pipe or a file
+// in blocks, so libmodbus's traffic trace, which it prints itself, would
+// reach a file late (while a request waits for its answer) or be lost when
+// the program is killed. Called before anything is written.
+void console_line_buffered();
+
 // A message of several items joins them with single blanks.
 void console_items(std::initializer_list<std::string_view> items);

@@ -2,7 +2,9 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -10,6 +12,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -20,8 +23,6 @@
 #include "app/elements.h"
 #include "app/program_constants.h"
 #include "device/encodings.h"
-#include "device/measurement_rows.h"
-#include "device/time_stamp.h"
 
 namespace key = element_key;
 
@@ -32,15 +33,15 @@ QString decimals(double value, int places) {
   return QString::fromStdString(text);
 }
 
-template <typename Value>
 std::optional<TrendFigures> figures_of(const std::vector<const TrendSample*>& samples,
-                                       Value value) {
+                                       std::size_t quantity) {
   std::optional<TrendFigures> figures;
   double sum = 0;
   int count = 0;
   for (const TrendSample* sample : samples) {
-    if (!sample->values) continue;
-    const double v = value(*sample->values);
+    const std::optional<double>& value = sample->values[quantity].value;
+    if (!value) continue;
+    const double v = *value;
     if (!figures) figures = TrendFigures{v, v, v};
     figures->min = std::min(figures->min, v);
     figures->max = std::max(figures->max, v);
@@ -51,12 +52,22 @@ std::optional<TrendFigures> figures_of(const std::vector<const TrendSample*>& sa
   return figures;
 }
 
-QString figures_text(const char* nameKey, const std::optional<TrendFigures>& figures, int places) {
-  if (!figures) return l_text(nameKey) + ": " + l_text("trend no values");
+// The name of each quantity in the window, in the order of a sample.
+const std::array<const char*, 3> kTrendNameKeys = {"trend flow", "trend velocity", "Volume"};
+
+QString figures_text(const char* nameKey, const std::optional<TrendFigures>& figures, int places,
+                     int gaps) {
+  const QString failed = " (" + l_text("trend gaps").arg(gaps) + ")";
+  if (!figures) return l_text(nameKey) + ": " + l_text("trend no values") + failed;
   return l_text(nameKey) + ": " +
          l_text("trend figures")
              .arg(decimals(figures->min, places), decimals(figures->mean, places),
-                  decimals(figures->max, places));
+                  decimals(figures->max, places)) +
+         failed;
+}
+
+QString separator_text(char separator) {
+  return separator == '\t' ? l_text("trend tab") : QString(QChar(separator));
 }
 
 }  // namespace
@@ -87,6 +98,10 @@ TrendWindow::TrendWindow(EventQueue& queue) : queue_(queue) {
   figures_ = new QLabel;
   figures_->setObjectName(key::kTrendFigures);
   figures_->setTextFormat(Qt::PlainText);
+  // The figures' text grows with failures; wrapped, it never widens the
+  // window past the screen.
+  figures_->setWordWrap(true);
+  figures_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   column->addWidget(figures_);
 
   auto* controls = new QHBoxLayout;
@@ -114,6 +129,31 @@ TrendWindow::TrendWindow(EventQueue& queue) : queue_(queue) {
   }
   controls->addStretch(1);
   column->addLayout(controls);
+
+  // The export's CSV style, as the command line's poll offers it.
+  auto* exportRow = new QHBoxLayout;
+  auto* separator = new QComboBox;
+  separator->setObjectName(key::kTrendSeparatorBox);
+  for (const char c : kCsvSeparators) separator->addItem(separator_text(c), QVariant(int(c)));
+  auto* decimalComma = new QCheckBox(l_text("trend decimal comma"));
+  decimalComma->setObjectName(key::kTrendDecimalCommaBox);
+  auto* localTime = new QCheckBox(l_text("trend local time"));
+  localTime->setObjectName(key::kTrendLocalTimeBox);
+  // A decimal comma and a comma between the fields cannot go together: the
+  // one chosen last wins, and the other gives way.
+  connect(decimalComma, &QCheckBox::toggled, this, [separator](bool on) {
+    if (on && separator->currentData().toInt() == ',')
+      separator->setCurrentIndex(separator->findData(int(';')));
+  });
+  connect(separator, &QComboBox::currentIndexChanged, this, [separator, decimalComma] {
+    if (separator->currentData().toInt() == ',') decimalComma->setChecked(false);
+  });
+  exportRow->addWidget(new QLabel(l_text("trend separator")));
+  exportRow->addWidget(separator);
+  exportRow->addWidget(decimalComma);
+  exportRow->addWidget(localTime);
+  exportRow->addStretch(1);
+  column->addLayout(exportRow);
 
   timer_ = new QTimer(this);
   // At most one sample waits in the queue: a modal dialog or a slow meter
@@ -146,9 +186,29 @@ void TrendWindow::addSample(TrendSample sample) {
   redraw();
 }
 
-int TrendWindow::gaps() const {
-  return static_cast<int>(std::count_if(samples_.begin(), samples_.end(),
-                                        [](const TrendSample& s) { return !s.values; }));
+TrendExportStyle TrendWindow::exportStyle() const {
+  TrendExportStyle style;
+  if (auto* box = findChild<QComboBox*>(key::kTrendSeparatorBox))
+    style.csv.separator = static_cast<char>(box->currentData().toInt());
+  if (auto* box = findChild<QCheckBox*>(key::kTrendDecimalCommaBox))
+    style.csv.decimalComma = box->isChecked();
+  if (auto* box = findChild<QCheckBox*>(key::kTrendLocalTimeBox))
+    style.localTime = box->isChecked();
+  return style;
+}
+
+void TrendWindow::setExportStyle(const TrendExportStyle& style) {
+  if (auto* box = findChild<QComboBox*>(key::kTrendSeparatorBox))
+    box->setCurrentIndex(std::max(0, box->findData(int(style.csv.separator))));
+  if (auto* box = findChild<QCheckBox*>(key::kTrendDecimalCommaBox))
+    box->setChecked(style.csv.decimalComma);
+  if (auto* box = findChild<QCheckBox*>(key::kTrendLocalTimeBox)) box->setChecked(style.localTime);
+}
+
+int TrendWindow::gaps(std::size_t quantity) const {
+  return static_cast<int>(
+      std::count_if(samples_.begin(), samples_.end(),
+                    [quantity](const TrendSample& s) { return !s.values[quantity].value; }));
 }
 
 std::vector<const TrendSample*> TrendWindow::inView() const {
@@ -160,48 +220,60 @@ std::vector<const TrendSample*> TrendWindow::inView() const {
   return shown;
 }
 
-std::optional<TrendFigures> TrendWindow::flowFigures() const {
-  return figures_of(inView(), [](const Measurements& m) { return double(m.flow); });
+std::optional<TrendFigures> TrendWindow::figures(std::size_t quantity) const {
+  return figures_of(inView(), quantity);
 }
 
-std::optional<TrendFigures> TrendWindow::velocityFigures() const {
-  return figures_of(inView(), [](const Measurements& m) { return double(m.velocity); });
-}
-
-// Each run of good samples is a line of its own, so a failed sample is a gap.
-void TrendWindow::redraw() {
-  chart_->removeAllSeries();
-  const auto shown = inView();
-  const QColor flowColour(0x1f, 0x77, 0xb4);
-  const QColor velocityColour(0xd6, 0x27, 0x28);
-  QLineSeries* flow = nullptr;
-  QLineSeries* velocity = nullptr;
-  bool first = true;
-  auto new_series = [this, &first](const QString& name, const QColor& colour, QValueAxis* axis) {
-    auto* series = new QLineSeries;
+// Each run of good values of the quantity is a line of its own, so a failed
+// value is a gap; a good value alone between two gaps, which no line can
+// draw, is a point. The legend names the quantity once.
+void TrendWindow::drawQuantity(const std::vector<const TrendSample*>& shown, std::size_t quantity,
+                               const QString& name, const QColor& colour, QValueAxis* axis) {
+  bool named = false;
+  const auto add = [&](QXYSeries* series) {
     series->setName(name);
     series->setColor(colour);
     chart_->addSeries(series);
     series->attachAxis(timeAxis_);
     series->attachAxis(axis);
-    // The legend names each quantity once.
-    if (!first) chart_->legend()->markers(series).value(0)->setVisible(false);
-    return series;
+    if (named) chart_->legend()->markers(series).value(0)->setVisible(false);
+    named = true;
+  };
+  QScatterSeries* alone = nullptr;
+  std::vector<QPointF> run;
+  const auto end_run = [&] {
+    if (run.size() == 1) {
+      if (!alone) {
+        alone = new QScatterSeries;
+        alone->setMarkerSize(7);
+        alone->setBorderColor(colour);
+        add(alone);
+      }
+      alone->append(run.front());
+    } else if (run.size() > 1) {
+      auto* line = new QLineSeries;
+      add(line);
+      for (const QPointF& point : run) line->append(point);
+    }
+    run.clear();
   };
   for (const TrendSample* sample : shown) {
-    if (!sample->values) {
-      flow = velocity = nullptr;
+    const std::optional<double>& value = sample->values[quantity].value;
+    if (!value) {
+      end_run();
       continue;
     }
-    if (!flow) {
-      flow = new_series(l_text("trend flow"), flowColour, flowAxis_);
-      velocity = new_series(l_text("trend velocity"), velocityColour, velocityAxis_);
-      first = false;
-    }
-    const double at = static_cast<double>(sample->time.toMSecsSinceEpoch());
-    flow->append(at, sample->values->flow);
-    velocity->append(at, sample->values->velocity);
+    run.emplace_back(static_cast<double>(sample->time.toMSecsSinceEpoch()), *value);
   }
+  end_run();
+}
+
+void TrendWindow::redraw() {
+  chart_->removeAllSeries();
+  const auto shown = inView();
+  drawQuantity(shown, kTrendFlow, l_text("trend flow"), QColor(0x1f, 0x77, 0xb4), flowAxis_);
+  drawQuantity(shown, kTrendVelocity, l_text("trend velocity"), QColor(0xd6, 0x27, 0x28),
+               velocityAxis_);
   const QDateTime last = shown.empty() ? QDateTime::currentDateTimeUtc() : shown.back()->time;
   timeAxis_->setRange(last.addSecs(-60 * kTrendMinutesInView).toLocalTime(), last.toLocalTime());
   auto fit = [](QValueAxis* axis, const std::optional<TrendFigures>& figures) {
@@ -209,16 +281,26 @@ void TrendWindow::redraw() {
     const double margin = std::max((figures->max - figures->min) * 0.1, 0.001);
     axis->setRange(figures->min - margin, figures->max + margin);
   };
-  const auto flowShown = flowFigures();
-  const auto velocityShown = velocityFigures();
+  const auto flowShown = figures(kTrendFlow);
+  const auto velocityShown = figures(kTrendVelocity);
   fit(flowAxis_, flowShown);
   fit(velocityAxis_, velocityShown);
-  figures_->setText(
-      figures_text("trend flow", flowShown, measurement_column(Measurement::Flow).windowDecimals) +
+  QString text =
+      figures_text("trend flow", flowShown, kMeasurementColumns[kTrendFlow].windowDecimals,
+                   gaps(kTrendFlow)) +
       "    " +
       figures_text("trend velocity", velocityShown,
-                   measurement_column(Measurement::Velocity).windowDecimals) +
-      "    " + l_text("trend gaps").arg(gaps()));
+                   kMeasurementColumns[kTrendVelocity].windowDecimals, gaps(kTrendVelocity)) +
+      "    " + l_text(kTrendNameKeys[kTrendVolume]) + ": " +
+      l_text("trend gaps").arg(gaps(kTrendVolume));
+  // The last sample's failures, each with its own cause.
+  QStringList failed;
+  if (!samples_.empty())
+    for (std::size_t i = 0; i < kTrendNameKeys.size(); ++i)
+      if (const SampleValue& value = samples_.back().values[i]; value.failure)
+        failed << l_text(kTrendNameKeys[i]) + ": " + QString::fromStdString(value.cause);
+  if (!failed.isEmpty()) text += "\n" + l_text("trend last failures").arg(failed.join("; "));
+  figures_->setText(text);
 }
 
 void TrendWindow::closeEvent(QCloseEvent* event) {
@@ -226,28 +308,4 @@ void TrendWindow::closeEvent(QCloseEvent* event) {
   // Closed by the loop: no sample is posted while the window waits to be
   // deleted.
   if (event->isAccepted()) timer_->stop();
-}
-
-QString trend_csv(const std::vector<TrendSample>& samples) {
-  const CsvStyle style;
-  std::string csv = measurement_csv_header(style) + "\n";
-  for (const TrendSample& sample : samples) {
-    const std::string time = utc_milliseconds(std::chrono::system_clock::time_point(
-        std::chrono::milliseconds(sample.time.toMSecsSinceEpoch())));
-    // A sample is read whole: it has all three values, or none with one
-    // failure.
-    Sample row;
-    if (sample.values) {
-      row[0].value = sample.values->flow;
-      row[1].value = sample.values->velocity;
-      row[2].value = sample.values->volume;
-    } else {
-      for (SampleValue& value : row) {
-        value.failure = Failure{sample.failure.toStdString()};
-        value.cause = value.failure->text;
-      }
-    }
-    csv += measurement_csv_row(time, row, style) + "\n";
-  }
-  return QString::fromStdString(csv);
 }

@@ -1,8 +1,12 @@
 // The real window program with standard output a pipe whose reader has gone
 // (`flowtool | head -1`): it connects, reads and exits as ever, ends by its
 // own exit and not by SIGPIPE, stores its settings, and the log view still
-// gets its lines.
+// gets its lines. With standard output a pipe or a file, the console is
+// written through at each line's end.
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/settings_table.h"
@@ -16,6 +20,7 @@ class TestBrokenStdout : public QObject {
  private slots:
   void window_keeps_working_with_a_broken_standard_output_data();
   void window_keeps_working_with_a_broken_standard_output();
+  void window_console_into_a_file_is_line_buffered();
 };
 
 void TestBrokenStdout::window_keeps_working_with_a_broken_standard_output_data() {
@@ -48,10 +53,36 @@ void TestBrokenStdout::window_keeps_working_with_a_broken_standard_output() {
   const QString report =
       QString("window_driver: read done; log view %1").arg(logView ? "shows the read" : "closed");
   QVERIFY2(end.errorOutput.contains(report), qPrintable(end.describe()));
+  QVERIFY2(end.errorOutput.contains("window_driver: standard output line-buffered"),
+           qPrintable(end.describe()));
   QVERIFY(meter.requests().contains("slave=1 function=3 address=4112 count=2"));
   // Stored at exit, as on every exit.
   QCOMPARE(stored_value(setting::kBaudRate.key).toString(), QString("19200"));
   QCOMPARE(stored_value(setting::kComport.key).toString(), meter.portPath());
+}
+
+void TestBrokenStdout::window_console_into_a_file_is_line_buffered() {
+  SimMeterProcess meter({"--set", "4112=16712", "--set", "4113=0"});
+  QVERIFY2(meter.isRunning(), qPrintable(meter.errorString()));
+  store_settings({{setting::kComport.key, meter.portPath()}, {setting::kMbtimeout.key, 1}});
+  QTemporaryDir dir;
+  const QString output = dir.filePath("console.txt");
+  QProcess program;
+  program.setStandardOutputFile(output);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LD_PRELOAD", WINDOW_DRIVER_PATH);
+  const QString sanitizer = environment.value("ASAN_OPTIONS");
+  environment.insert("ASAN_OPTIONS",
+                     sanitizer + (sanitizer.isEmpty() ? "" : ":") + "verify_asan_link_order=0");
+  program.setProcessEnvironment(environment);
+  program.start(FLOWTOOL_PATH, {});
+  QVERIFY(program.waitForFinished(60000));
+  const QString errors = QString::fromUtf8(program.readAllStandardError());
+  QVERIFY2(errors.contains("window_driver: read done"), qPrintable(errors));
+  QVERIFY2(errors.contains("window_driver: standard output line-buffered"), qPrintable(errors));
+  QFile file(output);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QVERIFY(QString::fromUtf8(file.readAll()).contains("12.5\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBrokenStdout)

@@ -10,6 +10,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/field_freshness.h"
 #include "app/main_window.h"
 #include "app/settings_table.h"
 #include "documented_registers.h"
@@ -24,6 +25,12 @@ constexpr int kCode = documented::kWriteEnableCode;
 
 QStringList enabled_write(int address, int value) {
   return {write_request(1, documented::kWriteEnable, kCode), write_request(1, address, value)};
+}
+
+// A confirmed write: the write enable, the value, and the read-back of what
+// the meter holds.
+QStringList written_and_read(int address, int value) {
+  return enabled_write(address, value) << read_request(1, address, 1);
 }
 
 // Fields a parameter read may set, filled with a marker beforehand so that
@@ -59,6 +66,8 @@ class TestMeterParameters : public QObject {
   void field_type_write_ignores_a_stale_choice();
   void parameter_reads_data();
   void parameter_reads();
+  void write_the_meter_keeps_another_value_data();
+  void write_the_meter_keeps_another_value();
   void write_failures_data();
   void write_failures();
   void write_enable_code_from_settings();
@@ -76,51 +85,59 @@ void TestMeterParameters::coefficient_writes_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QStringList>("console");
   QTest::addColumn<QStringList>("requests");
+  QTest::addColumn<QString>("shown");  // the field afterwards
 
   const QString kq = key::kWriteKqButton, kf = key::kWriteKfButton;
   const QString kqField = key::kKqField, kfField = key::kKfField;
   // Scaled as the decimal typed, not through a binary double: 0.57 stores
   // 5700 and 1.005 stores 10050.
   QTest::newRow("kq 0.57 exact") << kq << kqField << "0.57"
-                                 << QStringList{"0.57", "5700", "Write Kq"}
-                                 << enabled_write(documented::kCoeffKq, 5700);
+                                 << QStringList{"0.57", "5700", "Write Kq", "[5700]"}
+                                 << written_and_read(documented::kCoeffKq, 5700) << "0.57";
   QTest::newRow("kq 1.005 exact") << kq << kqField << "1.005"
-                                  << QStringList{"1.005", "10050", "Write Kq"}
-                                  << enabled_write(documented::kCoeffKq, 10050);
-  QTest::newRow("kq 0") << kq << kqField << "0" << QStringList{"0", "0", "Write Kq"}
-                        << enabled_write(documented::kCoeffKq, 0);
+                                  << QStringList{"1.005", "10050", "Write Kq", "[10050]"}
+                                  << written_and_read(documented::kCoeffKq, 10050) << "1.005";
+  QTest::newRow("kq 0") << kq << kqField << "0" << QStringList{"0", "0", "Write Kq", "[0]"}
+                        << written_and_read(documented::kCoeffKq, 0) << "0";
   QTest::newRow("kq top of range")
-      << kq << kqField << "5.9999" << QStringList{"5.9999", "59999", "Write Kq"}
-      << enabled_write(documented::kCoeffKq, 59999);
+      << kq << kqField << "5.9999" << QStringList{"5.9999", "59999", "Write Kq", "[59999]"}
+      << written_and_read(documented::kCoeffKq, 59999) << "5.9999";
   QTest::newRow("kq cut toward zero")
-      << kq << kqField << "5.99999" << QStringList{"5.99999", "59999", "Write Kq"}
-      << enabled_write(documented::kCoeffKq, 59999);
+      << kq << kqField << "5.99999" << QStringList{"5.99999", "59999", "Write Kq", "[59999]"}
+      << written_and_read(documented::kCoeffKq, 59999) << "5.9999";
+  // What the meter keeps of a value cut before writing, not the typed text.
+  QTest::newRow("kq cut shows as written")
+      << kq << kqField << "2.00007" << QStringList{"2.00007", "20000", "Write Kq", "[20000]"}
+      << written_and_read(documented::kCoeffKq, 20000) << "2";
   QTest::newRow("kq tiny negative")
-      << kq << kqField << "-0.00001" << QStringList{"-0.00001", "0", "Write Kq"}
-      << enabled_write(documented::kCoeffKq, 0);
+      << kq << kqField << "-0.00001" << QStringList{"-0.00001", "0", "Write Kq", "[0]"}
+      << written_and_read(documented::kCoeffKq, 0) << "0";
   QTest::newRow("kq blanks and exponent")
-      << kq << kqField << " 1.2e-1 " << QStringList{" 1.2e-1 ", "1200", "Write Kq"}
-      << enabled_write(documented::kCoeffKq, 1200);
+      << kq << kqField << " 1.2e-1 " << QStringList{" 1.2e-1 ", "1200", "Write Kq", "[1200]"}
+      << written_and_read(documented::kCoeffKq, 1200) << "0.12";
   QTest::newRow("kq above range") << kq << kqField << "6"
-                                  << QStringList{"6", "60000", "error number"} << QStringList{};
+                                  << QStringList{"6", "60000", "error number"} << QStringList{}
+                                  << "6";
   QTest::newRow("kq below range") << kq << kqField << "-0.0001"
-                                  << QStringList{"-0.0001", "-1", "error number"} << QStringList{};
+                                  << QStringList{"-0.0001", "-1", "error number"} << QStringList{}
+                                  << "-0.0001";
   QTest::newRow("kq not a number")
-      << kq << kqField << "abc" << QStringList{"abc", "error number"} << QStringList{};
+      << kq << kqField << "abc" << QStringList{"abc", "error number"} << QStringList{} << "abc";
   QTest::newRow("kq empty") << kq << kqField << "" << QStringList{"", "error number"}
-                            << QStringList{};
+                            << QStringList{} << "";
   QTest::newRow("kf 1.2345") << kf << kfField << "1.2345"
-                             << QStringList{"1.2345", "12345", "Write Kf"}
-                             << enabled_write(documented::kCoeffKf, 12345);
+                             << QStringList{"1.2345", "12345", "Write Kf", "[12345]"}
+                             << written_and_read(documented::kCoeffKf, 12345) << "1.2345";
   QTest::newRow("kf 0.57 exact") << kf << kfField << "0.57"
-                                 << QStringList{"0.57", "5700", "Write Kf"}
-                                 << enabled_write(documented::kCoeffKf, 5700);
+                                 << QStringList{"0.57", "5700", "Write Kf", "[5700]"}
+                                 << written_and_read(documented::kCoeffKf, 5700) << "0.57";
   QTest::newRow("kf above range") << kf << kfField << "6"
-                                  << QStringList{"6", "60000", "error number"} << QStringList{};
+                                  << QStringList{"6", "60000", "error number"} << QStringList{}
+                                  << "6";
   QTest::newRow("kf not a number")
-      << kf << kfField << "abc" << QStringList{"abc", "Ошибка: *"} << QStringList{};
+      << kf << kfField << "abc" << QStringList{"abc", "Ошибка: *"} << QStringList{} << "abc";
   QTest::newRow("kf decimal comma")
-      << kf << kfField << "1,5" << QStringList{"1,5", "Ошибка: *"} << QStringList{};
+      << kf << kfField << "1,5" << QStringList{"1,5", "Ошибка: *"} << QStringList{} << "1,5";
 }
 
 void TestMeterParameters::coefficient_writes() {
@@ -129,6 +146,7 @@ void TestMeterParameters::coefficient_writes() {
   QFETCH(QString, typed);
   QFETCH(QStringList, console);
   QFETCH(QStringList, requests);
+  QFETCH(QString, shown);
 
   ProgramSession session;
   REQUIRE_READY(session);
@@ -142,8 +160,10 @@ void TestMeterParameters::coefficient_writes() {
   if (requests.isEmpty())
     expect_refusal_shown(session, field == key::kKqField ? "Kq" : "Kf", typed);
   else
-    QCOMPARE(session.text(key::kStatusBar), console.last());
-  QCOMPARE(session.text(field), typed);
+    QCOMPARE(session.text(key::kStatusBar), console[2]);
+  // A confirmed write shows what the meter holds, as read back; a refused
+  // one leaves the typed text.
+  QCOMPARE(session.text(field), shown);
 }
 
 void TestMeterParameters::written_coefficient_reads_back_exactly() {
@@ -154,7 +174,7 @@ void TestMeterParameters::written_coefficient_reads_back_exactly() {
   session.type(key::kKqField, "");
   session.press(key::kReadKqButton);
 
-  QCOMPARE(session.finishConsole(), (QStringList{"0.57", "5700", "Write Kq", "[5700]"}));
+  QCOMPARE(session.finishConsole(), (QStringList{"0.57", "5700", "Write Kq", "[5700]", "[5700]"}));
   QCOMPARE(session.text(key::kKqField), QString("0.57"));
 }
 
@@ -167,12 +187,12 @@ void TestMeterParameters::table_writes_data() {
   QTest::addColumn<QString>("frequency");
 
   const QString dn = key::kWriteDnButton, ft = key::kWriteFieldTypeButton;
-  QTest::newRow("dn 100") << dn << key::kDnBox << "100" << QStringList{"Write DN"}
-                          << enabled_write(documented::kDn, 14) << "";
-  QTest::newRow("dn first") << dn << key::kDnBox << "3" << QStringList{"Write DN"}
-                            << enabled_write(documented::kDn, 0) << "";
-  QTest::newRow("dn last") << dn << key::kDnBox << "1200" << QStringList{"Write DN"}
-                           << enabled_write(documented::kDn, 30) << "";
+  QTest::newRow("dn 100") << dn << key::kDnBox << "100" << QStringList{"Write DN", "[14]"}
+                          << written_and_read(documented::kDn, 14) << "";
+  QTest::newRow("dn first") << dn << key::kDnBox << "3" << QStringList{"Write DN", "[0]"}
+                            << written_and_read(documented::kDn, 0) << "";
+  QTest::newRow("dn last") << dn << key::kDnBox << "1200" << QStringList{"Write DN", "[30]"}
+                           << written_and_read(documented::kDn, 30) << "";
   // A text outside the table sends nothing, not even the write enable.
   QTest::newRow("dn typed 101") << dn << key::kDnBox << "101" << QStringList{"Ошибка: *"}
                                 << QStringList{} << "";
@@ -180,12 +200,12 @@ void TestMeterParameters::table_writes_data() {
       << dn << key::kDnBox << "" << QStringList{"Ошибка: *"} << QStringList{} << "";
   QTest::newRow("dn not whole text")
       << dn << key::kDnBox << "100 " << QStringList{"Ошибка: *"} << QStringList{} << "";
-  QTest::newRow("field type Type3")
-      << ft << key::kFieldTypeBox << "Type3" << QStringList{"Write Field Type: Type3 2.083 Hz"}
-      << enabled_write(documented::kFieldType, 2) << "2.083 Hz";
-  QTest::newRow("field type Type1")
-      << ft << key::kFieldTypeBox << "Type1" << QStringList{"Write Field Type: Type1 3.125 Hz"}
-      << enabled_write(documented::kFieldType, 0) << "3.125 Hz";
+  QTest::newRow("field type Type3") << ft << key::kFieldTypeBox << "Type3"
+                                    << QStringList{"Write Field Type: Type3 2.083 Hz", "[2]"}
+                                    << written_and_read(documented::kFieldType, 2) << "2.083 Hz";
+  QTest::newRow("field type Type1") << ft << key::kFieldTypeBox << "Type1"
+                                    << QStringList{"Write Field Type: Type1 3.125 Hz", "[0]"}
+                                    << written_and_read(documented::kFieldType, 0) << "3.125 Hz";
   QTest::newRow("field type typed")
       << ft << key::kFieldTypeBox << "Type9" << QStringList{"Ошибка: *"} << QStringList{} << "";
   QTest::newRow("field type nothing chosen")
@@ -291,6 +311,66 @@ void TestMeterParameters::parameter_reads() {
   }
 }
 
+void TestMeterParameters::write_the_meter_keeps_another_value_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("meterArguments");
+  QTest::addColumn<QStringList>("console");
+  QTest::addColumn<QStringList>("requests");
+  QTest::addColumn<QString>("shown");  // the meter's value, in the box afterwards
+  QTest::addColumn<QString>("bar");
+
+  // The meter acknowledges the write and keeps its value.
+  QTest::newRow("kq") << key::kWriteKqButton << key::kKqField << "1.5"
+                      << QStringList{"--set", "28=10000", "--ignore-writes@28"}
+                      << QStringList{"1.5", "15000", "Write Kq", "[10000]", "Ошибка: *"}
+                      << written_and_read(documented::kCoeffKq, 15000) << "1"
+                      << "Коэффициент Kq: записано 1.5 (15000), в приборе 1 (10000)";
+  QTest::newRow("kf") << key::kWriteKfButton << key::kKfField << "2.00007"
+                      << QStringList{"--set", "31=5700", "--ignore-writes@31"}
+                      << QStringList{"2.00007", "20000", "Write Kf", "[5700]", "Ошибка: *"}
+                      << written_and_read(documented::kCoeffKf, 20000) << "0.57"
+                      << "Коэффициент Kf: записано 2 (20000), в приборе 0.57 (5700)";
+  QTest::newRow("dn") << key::kWriteDnButton << key::kDnBox << "100"
+                      << QStringList{"--set", "3=5", "--ignore-writes@3"}
+                      << QStringList{"Write DN", "[5]", "Ошибка: *"}
+                      << written_and_read(documented::kDn, 14) << "10"
+                      << "Условный диаметр: записано 100 (14), в приборе 10 (5)";
+  QTest::newRow("field type")
+      << key::kWriteFieldTypeButton << key::kFieldTypeBox << "Type2"
+      << QStringList{"--set", "26=0", "--ignore-writes@26"}
+      << QStringList{"Write Field Type: Type2 2.500 Hz", "[0]", "Ошибка: *"}
+      << written_and_read(documented::kFieldType, 1) << "Type1"
+      << "Тип среды: записано Type2 2.500 Hz (1), в приборе Type1 3.125 Hz (0)";
+}
+
+void TestMeterParameters::write_the_meter_keeps_another_value() {
+  QFETCH(QString, button);
+  QFETCH(QString, box);
+  QFETCH(QString, typed);
+  QFETCH(QStringList, meterArguments);
+  QFETCH(QStringList, console);
+  QFETCH(QStringList, requests);
+  QFETCH(QString, shown);
+  QFETCH(QString, bar);
+
+  ProgramSession session(meterArguments);
+  REQUIRE_READY(session);
+  session.type(box, typed);
+  session.press(button);
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, console), qPrintable(lines.join(" | ")));
+  QCOMPARE(session.requests(), requests);
+  QCOMPARE(session.text(key::kStatusBar), bar);
+  // The box shows what the meter holds, as a current value.
+  QCOMPARE(session.text(box), shown);
+  QCOMPARE(field_look(session.program(), box).look, FieldLook::Look::Fresh);
+  if (box == key::kFieldTypeBox)
+    QCOMPARE(session.text(key::kFieldTypeFrequency), QString("3.125 Hz"));
+}
+
 void TestMeterParameters::write_failures_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("box");
@@ -351,6 +431,12 @@ void TestMeterParameters::write_failures() {
   QCOMPARE(session.requests(), requests);
   QCOMPARE(session.text(key::kStatusBar), bar);
   QCOMPARE(session.text(key::kFieldTypeFrequency), QString("before"));
+  // The box keeps the typed text, drawn as typed, and says why it was not
+  // written.
+  QCOMPARE(session.text(box), typed);
+  const FieldLook look = field_look(session.program(), box);
+  QCOMPARE(look.look, FieldLook::Look::Edited);
+  QVERIFY2(look.toolTip.contains("Запись не удалась: " + bar), qPrintable(look.toolTip));
 }
 
 void TestMeterParameters::write_enable_code_from_settings() {
@@ -361,9 +447,10 @@ void TestMeterParameters::write_enable_code_from_settings() {
   session.press(key::kWriteDnButton);
 
   // The code goes to the meter and never to the console.
-  QCOMPARE(session.finishConsole(), QStringList{"Write DN"});
+  QCOMPARE(session.finishConsole(), (QStringList{"Write DN", "[14]"}));
   QCOMPARE(session.requests(), (QStringList{write_request(1, documented::kWriteEnable, 4660),
-                                            write_request(1, documented::kDn, 14)}));
+                                            write_request(1, documented::kDn, 14),
+                                            read_request(1, documented::kDn, 1)}));
 }
 
 void TestMeterParameters::address_box_at_each_press() {
@@ -376,10 +463,11 @@ void TestMeterParameters::address_box_at_each_press() {
   session.press(key::kReadDnButton);  // nobody answers slave 12
 
   const QStringList lines = session.finishConsole();
-  QVERIFY2(lines_match(lines, {"1", "10000", "Write Kq", "Ошибка: *"}),
+  QVERIFY2(lines_match(lines, {"1", "10000", "Write Kq", "[10000]", "Ошибка: *"}),
            qPrintable(lines.join(" | ")));
   QCOMPARE(session.requests(), (QStringList{write_request(7, documented::kWriteEnable, kCode),
                                             write_request(7, documented::kCoeffKq, 10000),
+                                            read_request(7, documented::kCoeffKq, 1),
                                             read_request(12, documented::kDn, 1)}));
   QCOMPARE(session.state().settings.mbaddress, 1);
 }

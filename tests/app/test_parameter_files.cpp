@@ -4,6 +4,7 @@
 // refuses another meter's file unless confirmed a second time, and shows a
 // value the meter did not keep as a failure.
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,8 +15,11 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/field_freshness.h"
 #include "app/main_window.h"
+#include "device/encodings.h"
 #include "device/snapshot_file.h"
+#include "documented_registers.h"
 #include "program_driver.h"
 #include "program_session.h"
 #include "windows/modal.h"
@@ -102,10 +106,15 @@ class TestParameterFiles : public QObject {
     REQUIRE_READY(session);
     QTemporaryDir dir;
     QString proposed;
+    QString saveText;
     set_next_modal_answer([&](QDialog& dialog) {
       auto* chooser = qobject_cast<QFileDialog*>(&dialog);
       QVERIFY(chooser);
       proposed = QFileInfo(chooser->selectedFiles().value(0)).fileName();
+      // So do the file chooser's.
+      auto* buttons = chooser->findChild<QDialogButtonBox*>();
+      QVERIFY(buttons);
+      saveText = buttons->button(QDialogButtonBox::Save)->text().remove('&');
       chooser->selectFile(dir.filePath("asfound.json"));
       dialog.accept();
     });
@@ -121,6 +130,7 @@ class TestParameterFiles : public QObject {
                  proposed == "meter-1234-" + dayAfter + ".json",
              qPrintable(proposed));
     QCOMPARE(session.text(key::kStatusBar), "Параметры сохранены: " + dir.filePath("asfound.json"));
+    QCOMPARE(saveText, QString("Сохранить"));
 
     // Compare: the file's kq differs from the meter's; nothing is written.
     const QString changed = dir.filePath("changed.json");
@@ -173,6 +183,9 @@ class TestParameterFiles : public QObject {
         auto& box = static_cast<QMessageBox&>(dialog);
         question = box.text();
         QVERIFY(box.defaultButton() == box.button(QMessageBox::No));
+        // The toolkit's own buttons speak the window's language.
+        QCOMPARE(box.button(QMessageBox::No)->text().remove('&'), QString("Нет"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Да"));
         box.button(static_cast<QMessageBox::StandardButton>(button))->click();
       };
     };
@@ -217,6 +230,9 @@ class TestParameterFiles : public QObject {
     QVERIFY(!next_modal_answer_pending());
     QCOMPARE(result.size(), 1);
     QCOMPARE(session.text(key::kStatusBar), QString("Параметры восстановлены"));
+    // The operator's No was a choice, not a failure.
+    const QStringList lines = session.finishConsole();
+    QVERIFY2(lines.filter("Ошибка").isEmpty(), qPrintable(lines.join(" | ")));
   }
 
   void a_value_not_kept_is_a_failure() {
@@ -234,6 +250,50 @@ class TestParameterFiles : public QObject {
     QCOMPARE(session.text(key::kStatusBar), QString("Восстановление не удалось"));
     const QString tip = element<QLabel>(session.program().mainwindow(), key::kStatusBar)->toolTip();
     QVERIFY2(tip.startsWith("kq: "), qPrintable(tip));
+    // The field shows what the meter kept, not the file's value.
+    QCOMPARE(session.text(key::kKqField),
+             QString::fromStdString(coefficient_text(found.rawOf(Parameter::Kq))));
+    QCOMPARE(field_look(session.program(), key::kKqField).look, FieldLook::Look::Fresh);
+  }
+
+  void the_window_shows_what_save_and_restore_read() {
+    ProgramSession session(pins({{documented::kCoeffKq, 5700},
+                                 {documented::kCoeffKf, 12345},
+                                 {documented::kDn, 14},
+                                 {documented::kFieldType, 1}}));
+    REQUIRE_READY(session);
+    Program& program = session.program();
+    QTemporaryDir dir;
+    // Typed and never written: Save puts the meter's value over it.
+    session.type(key::kKqField, "9");
+    Snapshot found = saved_snapshot(session, dir.filePath("found.json"));
+    const QList<QPair<QString, QString>> saved = {
+        {key::kKqField, "0.57"},
+        {key::kKfField, "1.2345"},
+        {key::kDnBox, "100"},
+        {key::kFieldTypeBox, "Type2"},
+        {key::kFieldTypeFrequency, "2.500 Hz"},
+        {key::kSerialText, QString::number(found.meter.serialNumber)},
+        {key::kVersionText, QString::fromStdString(found.meter.versionText)}};
+    for (const auto& [field, text] : saved) {
+      QCOMPARE(session.text(field), text);
+      QCOMPARE(field_look(program, field).look, FieldLook::Look::Fresh);
+    }
+
+    // Restore a file with other coefficients and DN: the fields show the
+    // read-backs.
+    found.raw = {12345, 5700, 17, 1};
+    const QString other = dir.filePath("other.json");
+    QVERIFY(save_text_file(other.toStdString(), snapshot_document(found)));
+    QStringList plan;
+    QStringList result;
+    restore_accepting(session, other, &plan, &result);
+    QCOMPARE(result.size(), 3);
+    for (const auto& [field, text] : QList<QPair<QString, QString>>{
+             {key::kKqField, "1.2345"}, {key::kKfField, "0.57"}, {key::kDnBox, "200"}}) {
+      QCOMPARE(session.text(field), text);
+      QCOMPARE(field_look(program, field).look, FieldLook::Look::Fresh);
+    }
   }
 
   void refused_files_and_no_connection() {

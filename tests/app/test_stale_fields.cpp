@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QToolTip>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include "app/elements.h"
 #include "app/field_freshness.h"
 #include "app/main_window.h"
+#include "documented_registers.h"
 #include "program_driver.h"
 #include "program_session.h"
 
@@ -25,6 +27,15 @@ namespace {
 
 QWidget* widget_of(ProgramSession& session, const QString& field) {
   return session.program().mainwindow()->findChild<QWidget*>(field);
+}
+
+using Look = FieldLook::Look;
+
+// Whether the box is drawn on a ground of its own, neither the normal nor
+// the stale look.
+bool drawn_edited(QWidget* widget) {
+  return widget->palette().color(QPalette::Active, QPalette::Base) !=
+         QApplication::palette().color(QPalette::Active, QPalette::Base);
 }
 
 // Whether the widget draws its text in its palette's disabled-text colour.
@@ -52,6 +63,7 @@ class TestStaleFields : public QObject {
   void register_value_past_its_table_data();
   void register_value_past_its_table();
   void status_bar_and_tooltip_show_typed_markup_as_text();
+  void typed_text_looks_typed_until_written();
 };
 
 void TestStaleFields::nothing_read_yet_looks_stale() {
@@ -169,11 +181,13 @@ void TestStaleFields::register_value_past_its_table() {
   session.type(box, shown);
   session.press(button);
   QCOMPARE(session.text(box), shown);  // the text stays, not taken for the meter's
-  QVERIFY(drawn_stale(widget_of(session, box)));
+  // It is still the operator's text, drawn as typed, and says why the read
+  // did not replace it.
+  QCOMPARE(field_look(session.program(), box).look, FieldLook::Look::Edited);
   QCOMPARE(session.text(key::kStatusBar), bar);
   QVERIFY2(widget_of(session, box)
                ->toolTip()
-               .startsWith("Не актуально: последнее чтение не удалось (" + bar + ")"),
+               .contains("Не актуально: последнее чтение не удалось (" + bar + ")"),
            qPrintable(widget_of(session, box)->toolTip()));
   QCOMPARE(session.finishConsole(), console);
 }
@@ -192,6 +206,56 @@ void TestStaleFields::status_bar_and_tooltip_show_typed_markup_as_text() {
   QVERIFY2(QToolTip::text().contains("&lt;b&gt;1&lt;/b&gt;"), qPrintable(QToolTip::text()));
   QCOMPARE(element<QLabel>(session.program().mainwindow(), key::kStatusBar2)->textFormat(),
            Qt::PlainText);
+}
+
+void TestStaleFields::typed_text_looks_typed_until_written() {
+  ProgramSession session(pins({{documented::kCoeffKq, 5700}}));
+  REQUIRE_READY(session);
+  Program& program = session.program();
+  auto* kq = element<QLineEdit>(program.mainwindow(), key::kKqField);
+  session.press(key::kReadKqButton);
+  QCOMPARE(field_look(program, key::kKqField).look, Look::Fresh);
+  QVERIFY(!drawn_edited(kq));
+
+  // Typed by the keyboard: the edited look at once, before any event.
+  kq->selectAll();
+  QTest::keyClicks(kq, "7");
+  FieldLook look = field_look(program, key::kKqField);
+  QCOMPARE(look.look, Look::Edited);
+  QVERIFY(drawn_edited(kq) && !drawn_stale(kq));
+  QVERIFY2(look.toolTip.startsWith("Введено вручную, в прибор ещё не записано\nПрочитано с "),
+           qPrintable(look.toolTip));
+  // Typing the meter's text again is no edit.
+  kq->selectAll();
+  QTest::keyClicks(kq, "0.57");
+  QCOMPARE(field_look(program, key::kKqField).look, Look::Fresh);
+
+  // A refused write keeps the typed look, with the refusal in the tooltip.
+  kq->selectAll();
+  QTest::keyClicks(kq, "7");
+  session.press(key::kWriteKqButton);
+  look = field_look(program, key::kKqField);
+  QCOMPARE(look.look, Look::Edited);
+  QVERIFY2(look.toolTip.contains("\nЗапись не удалась: Kq «7» не записан"),
+           qPrintable(look.toolTip));
+  QVERIFY(drawn_edited(kq));
+
+  // A good write and its read-back: the meter's value, current.
+  kq->selectAll();
+  QTest::keyClicks(kq, "1.5");
+  session.press(key::kWriteKqButton);
+  QCOMPARE(session.text(key::kKqField), QString("1.5"));
+  look = field_look(program, key::kKqField);
+  QCOMPARE(look.look, Look::Fresh);
+  QVERIFY2(look.toolTip.startsWith("Прочитано с адреса 1"), qPrintable(look.toolTip));
+  QVERIFY(!drawn_edited(kq) && !drawn_stale(kq));
+
+  // A choice from the DN list is an edit as well, until it is written.
+  auto* dn = element<QComboBox>(program.mainwindow(), key::kDnBox);
+  dn->setCurrentIndex(dn->findText("100"));
+  QCOMPARE(field_look(program, key::kDnBox).look, Look::Edited);
+  session.press(key::kWriteDnButton);
+  QCOMPARE(field_look(program, key::kDnBox).look, Look::Fresh);
 }
 
 QTEST_MAIN(TestStaleFields)

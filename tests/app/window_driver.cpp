@@ -2,15 +2,18 @@
 // that the program under test is the installed binary itself. Once the main
 // window exists it presses Connect and the flow rate's Read, as the operator
 // would; when the read is done (and, with the log view open, the view shows
-// the connection and the read's request) it reports on standard error and
-// presses Exit. The presses go through the program's own event queue.
+// the connection and the read's request) it reports on standard error, with
+// how standard output is buffered, and presses Exit. The presses go through the program's own event
+// queue.
 
+#include <stdio_ext.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
 #include <cstdio>
 #include <optional>
 
@@ -57,6 +60,9 @@ void exit_when_read_done(QWidget* main, int poll) {
                !shown     ? "closed"
                : viewDone ? "shows the read"
                           : "lacks the read");
+  // How the program's standard output is buffered, whatever it goes to.
+  std::fprintf(stderr, "window_driver: standard output %s\n",
+               __flbf(stdout) ? "line-buffered" : "not line-buffered");
   press(main, key::kExit);
 }
 

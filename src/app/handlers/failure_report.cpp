@@ -137,6 +137,12 @@ BarFailure register_value_not_in_table(const char* name, int address, int value)
           filled("failure value not in table whole", shown, number(address), number(value))};
 }
 
+BarFailure read_back_differs(const char* name, const QString& written, const QString& held) {
+  const QString shown = l_text(name);
+  return {filled("read back differs", shown, written, held),
+          filled("read back differs whole", shown, written, held)};
+}
+
 BarFailure connection_failure(const Failure& failure, const std::string& baudRate,
                               const std::string& port) {
   const QString library = qtext(failure.text);

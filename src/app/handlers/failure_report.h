@@ -45,6 +45,11 @@ BarFailure field_type_not_in_list(const QString& typed);
 // hold (`name` the language key of the parameter's row label).
 BarFailure register_value_not_in_table(const char* name, int address, int value);
 
+// A write that the meter acknowledged but whose read-back gives another
+// value (`name` the language key of the parameter's row label; `written` and
+// `held` as the window shows them).
+BarFailure read_back_differs(const char* name, const QString& written, const QString& held);
+
 // A connection attempt that was refused or failed, worded by the reason the
 // library gave; the baud rate and port are the texts the window delivered.
 BarFailure connection_failure(const Failure& failure, const std::string& baudRate,

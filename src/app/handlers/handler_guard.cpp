@@ -23,14 +23,20 @@ std::optional<ParameterReading> read_parameter(Program& program, const Event& ev
                                                std::initializer_list<const char*> fields) {
   auto meter = guarded_meter(program, event, GuardReport::ShowDisconnect);
   if (!meter) return std::nullopt;
-  const auto value = meter->readParameter(parameter);
+  return read_parameter_from(program, *meter, parameter, fields);
+}
+
+std::optional<ParameterReading> read_parameter_from(Program& program, Meter& meter,
+                                                    Parameter parameter,
+                                                    std::initializer_list<const char*> fields) {
+  const auto value = meter.readParameter(parameter);
   if (!value) {
     console_error(window_failure_text(value.failure()));
-    fields_read_failed(program, fields, show_request_failure(program, *meter, value.failure()));
+    fields_read_failed(program, fields, show_request_failure(program, meter, value.failure()));
     return std::nullopt;
   }
   request_succeeded(program);
-  return ParameterReading{value.value(), meter->slave()};
+  return ParameterReading{value.value(), meter.slave()};
 }
 
 QString show_request_failure(Program& program, const Meter& meter, const Failure& failure) {

@@ -32,6 +32,12 @@ std::optional<ParameterReading> read_parameter(Program& program, const Event& ev
                                                Parameter parameter,
                                                std::initializer_list<const char*> fields);
 
+// The same request without the guard, for a handler that holds the meter
+// already (the read-back after a write).
+std::optional<ParameterReading> read_parameter_from(Program& program, Meter& meter,
+                                                    Parameter parameter,
+                                                    std::initializer_list<const char*> fields);
+
 // A request to the meter failed: status bar 1 shows it (the console line is
 // the caller's). Returns the bar's short text.
 QString show_request_failure(Program& program, const Meter& meter, const Failure& failure);

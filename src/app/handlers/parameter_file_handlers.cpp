@@ -8,10 +8,12 @@
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"
 #include "app/handlers/handler_guard.h"
+#include "app/handlers/meter_fields.h"
 #include "app/main_window.h"
 #include "device/snapshot_file.h"
 #include "device/snapshot_workflow.h"
 #include "device/time_stamp.h"
+#include "link/console.h"
 #include "version.h"
 #include "windows/file_dialog.h"
 #include "windows/modal.h"
@@ -71,13 +73,17 @@ std::optional<Snapshot> open_snapshot(Program& program, const char* titleKey) {
 
 // The meter checked against the snapshot: its serial number and its four
 // parameters, read now. False (with the failure shown) when a read failed.
+// Every value read, also those before a failed read, goes to its field in
+// the main window as the meter's value at that moment.
 bool check_and_read(Program& program, const Meter& meter, SnapshotWorkflow& work) {
   if (const auto checked = work.checkMeter(); !checked) {
     request_failed(program, meter, "reading the serial number", checked.failure());
     return false;
   }
   Parameter which = Parameter::Kq;
-  if (const auto read = work.readParameters(&which); !read) {
+  const auto read = work.readParameters(&which);
+  show_meter_readings(program, work.readings());
+  if (!read) {
     request_failed(program, meter, "reading " + name_of(which), read.failure());
     return false;
   }
@@ -107,7 +113,10 @@ bool other_meter_confirmed(Program& program, SnapshotWorkflow& work, const char*
     work.agreeToOtherMeter();
     return true;
   }
-  failed(program, l_text(refusedKey), mismatch + "; " + l_text(refusedKey));
+  // The operator's deliberate No: said on the console and the bar, but no
+  // failure.
+  console_line((mismatch + "; " + l_text(refusedKey)).toStdString());
+  set_element_text(program.mainwindow(), key::kStatusBar, l_text(refusedKey));
   return false;
 }
 
@@ -139,8 +148,11 @@ void on_save_parameters(Program& program, const Event& event) {
   auto meter = connected_meter(program, event);
   if (!meter) return;
   std::optional<Parameter> which;
-  const auto snapshot = take_snapshot(*meter, std::string("flowtool ") + FLOWTOOL_VERSION,
-                                      utc_seconds(std::chrono::system_clock::now()), &which);
+  std::vector<MeterReading> readings;
+  const auto snapshot =
+      take_snapshot(*meter, std::string("flowtool ") + FLOWTOOL_VERSION,
+                    utc_seconds(std::chrono::system_clock::now()), &which, &readings);
+  show_meter_readings(program, readings);
   if (!snapshot)
     return request_failed(program, *meter,
                           which ? "reading " + name_of(*which) : "reading the identification",
@@ -236,7 +248,10 @@ void on_restore_parameters(Program& program, const Event& event) {
   hooks.written = [&](const ParameterWrite& write) {
     resultRows.push_back(restore_row(write, &firstFailure));
   };
-  if (const auto restored = work.restore(hooks); !restored)
+  const auto restored = work.restore(hooks);
+  // The read-backs: the fields show what the meter holds now.
+  show_meter_readings(program, work.readings());
+  if (!restored)
     return failed(program, l_text("parameters restore failed"),
                   QString::fromStdString(restored.failure().text));
   show_parameter_table(
