@@ -9,6 +9,7 @@
 #include "app/elements.h"
 #include "app/handlers/connection.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/rs485_choice.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
@@ -51,6 +52,7 @@ void Program::startUp() {
   mainwindow_ = std::make_unique<MainWindow>(
       queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress,
                              state_.baudRatelist, s.language});
+  show_rs485_mode(mainwindow_.get(), s.rs485mode);
   mainwindow_->show();
   show_tooltips_as_plain_text();
   // A change of the address or the port box makes the values read before it

@@ -123,6 +123,11 @@ SettingsValues SettingsStore::load() {
     report_fallback(row_of(setting::kLanguage), v.language, "ru or en");
     v.language = setting::kLanguage.defaultValue;
   }
+  v.rs485mode = read(setting::kRs485mode).toString();
+  if (!rs485_mode_named(v.rs485mode.toStdString())) {
+    report_fallback(row_of(setting::kRs485mode), v.rs485mode, rs485_mode_names());
+    v.rs485mode = setting::kRs485mode.defaultValue;
+  }
   return v;
 }
 

@@ -27,6 +27,8 @@ struct SettingsValues {
   std::uint16_t writeenable = static_cast<std::uint16_t>(setting::kWriteenable.defaultValue);
   // The language code the windows take at start-up: "ru" or "en".
   QString language = setting::kLanguage.defaultValue;
+  // The RS-485 direction's name (rs485_direction.h), for the next connection.
+  QString rs485mode = setting::kRs485mode.defaultValue;
 
   // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
   // "N" and no software flow control.

@@ -2,24 +2,11 @@
 
 #include <sys/ioctl.h>
 
-#include <array>
-
 #include "link/modbus_error.h"
 #include "link/quoted.h"
 #include "link/whole_number.h"
 
 namespace {
-
-struct Rs485ModeWord {
-  Rs485Mode mode;
-  const char* name;
-};
-constexpr std::array<Rs485ModeWord, 4> kRs485ModeWords = {{
-    {Rs485Mode::Off, "off"},
-    {Rs485Mode::Kernel, "kernel"},
-    {Rs485Mode::RtsUp, "rts-up"},
-    {Rs485Mode::RtsDown, "rts-down"},
-}};
 
 // libmodbus toggles RTS without looking at what the driver says, so a port
 // without modem control lines would take rts-up or rts-down silently and
@@ -40,12 +27,6 @@ Failure refused(const std::string& port, Rs485Mode mode, int error) {
 }
 
 }  // namespace
-
-const char* rs485_mode_name(Rs485Mode mode) {
-  for (const Rs485ModeWord& word : kRs485ModeWords)
-    if (word.mode == mode) return word.name;
-  return "off";
-}
 
 std::optional<Rs485Mode> rs485_mode_named(std::string_view name) {
   for (const Rs485ModeWord& word : kRs485ModeWords)

@@ -9,6 +9,7 @@
 #include <linux/serial.h>
 #include <modbus.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,23 @@ struct Rs485Direction {
 inline constexpr int kLongestRtsDelay = 100'000;
 
 // "off", "kernel", "rts-up", "rts-down": the words of the command line and of
-// the stored setting.
-const char* rs485_mode_name(Rs485Mode mode);
+// the window's stored setting.
+struct Rs485ModeWord {
+  Rs485Mode mode;
+  const char* name;
+};
+inline constexpr std::array<Rs485ModeWord, 4> kRs485ModeWords = {{
+    {Rs485Mode::Off, "off"},
+    {Rs485Mode::Kernel, "kernel"},
+    {Rs485Mode::RtsUp, "rts-up"},
+    {Rs485Mode::RtsDown, "rts-down"},
+}};
+
+constexpr const char* rs485_mode_name(Rs485Mode mode) {
+  for (const Rs485ModeWord& word : kRs485ModeWords)
+    if (word.mode == mode) return word.name;
+  return "off";
+}
 std::optional<Rs485Mode> rs485_mode_named(std::string_view name);
 // "off, kernel, rts-up or rts-down", for messages and help texts.
 std::string rs485_mode_names();
