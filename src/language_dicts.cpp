@@ -147,6 +147,14 @@ const LanguageTable lang_dict_en({
     {"language en", "English"},
     {"language next start", "Takes effect at the next start"},
     {"language chosen", "Language: %1, from the next start"},
+    // The RS-485 menu: how the port switches a transceiver to sending.
+    {"rs485", "RS-485 direction"},
+    {"rs485 off", "Automatic (the adapter switches)"},
+    {"rs485 kernel", "The driver's RS-485 mode"},
+    {"rs485 rts-up", "RTS raised while sending"},
+    {"rs485 rts-down", "RTS lowered while sending"},
+    {"rs485 next connection", "Takes effect at the next connection"},
+    {"rs485 chosen", "RS-485 direction: %1, from the next connection"},
     // The About box's labels.
     {"about system", "System: "},
     {"about release", "OS release: "},
@@ -380,6 +388,14 @@ const LanguageTable lang_dict_ru({
     {"language en", "English"},
     {"language next start", "Действует со следующего запуска"},
     {"language chosen", "Язык: %1, со следующего запуска"},
+    // Меню RS-485: как порт переключает приёмопередатчик на передачу.
+    {"rs485", "Направление RS-485"},
+    {"rs485 off", "Автоматически (переключает адаптер)"},
+    {"rs485 kernel", "Режим RS-485 драйвера"},
+    {"rs485 rts-up", "RTS поднят при передаче"},
+    {"rs485 rts-down", "RTS опущен при передаче"},
+    {"rs485 next connection", "Действует со следующего подключения"},
+    {"rs485 chosen", "Направление RS-485: %1, со следующего подключения"},
     // Подписи окна «О программе».
     {"about system", "Система: "},
     {"about release", "Выпуск ОС: "},

@@ -11,6 +11,7 @@
 #include "app/handlers/parameter_file_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
+#include "app/handlers/rs485_choice.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/warning.h"
 
@@ -26,11 +27,12 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 30> kChain = {{
+const std::array<Alternative, 31> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
     {Match::Contains, key::kLanguageEntry, on_language},
+    {Match::Contains, key::kRs485Entry, on_rs485_mode},
     {Match::Contains, key::kTrendEntry, on_trend},
     {Match::Contains, key::kFindMeterEntry, on_find_meter},
     {Match::Contains, key::kSaveParametersEntry, on_save_parameters},

@@ -71,6 +71,9 @@ inline constexpr char kExitEntry[] = "_exit_";
 // The language menu's entries: this key, the language code and "_"
 // ("_key_language_en_").
 inline constexpr char kLanguageEntry[] = "_key_language_";
+// The RS-485 menu's entries: this key, the mode's name and "_"
+// ("_key_rs485_rts-up_").
+inline constexpr char kRs485Entry[] = "_key_rs485_";
 
 // Log view window.
 inline constexpr char kOutputArea[] = "-OUTPUT-";

@@ -2,6 +2,9 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "link/rs485_direction.h"
+
+#include <string>
 
 namespace {
 
@@ -19,6 +22,12 @@ std::vector<MenuDef> menu_def() {
                           l_text("language en") + "::" + language_entry_key("en"), "---",
                           l_text("language next start") + "::"},
                          {}};
+  // How the port drives an RS-485 transceiver, for the next connection.
+  MenuDef rs485{l_text("rs485"), {}, {}};
+  for (const Rs485ModeWord& word : kRs485ModeWords)
+    rs485.entries << l_text((std::string("rs485 ") + word.name).c_str()) +
+                         "::" + rs485_entry_key(word.name);
+  rs485.entries << "---" << l_text("rs485 next connection") + "::";
   return {
       // The commissioning tools stand between Properties and Exit, so the
       // menu bar keeps its three menus and Exit stays last.
@@ -30,7 +39,7 @@ std::vector<MenuDef> menu_def() {
         entry("restore_parameters", element_key::kRestoreParametersEntry),
         entry("trend", element_key::kTrendEntry), "---", entry("Exit", element_key::kExitEntry)},
        {}},
-      {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}, {language}},
+      {l_text("Settings"), {entry("Settings", element_key::kSettingsEntry)}, {language, rs485}},
       {l_text("Help"), {entry("About...", element_key::kAboutEntry)}, {}},
   };
 }
@@ -42,6 +51,8 @@ QStringList all_entries(const MenuDef& menu) {
 }
 
 QString language_entry_key(const QString& code) { return element_key::kLanguageEntry + code + "_"; }
+
+QString rs485_entry_key(const QString& mode) { return element_key::kRs485Entry + mode + "_"; }
 
 const QStringList& right_click_menu() {
   static const QStringList entries = {element_key::kClear, "Paste", "About...", element_key::kExit};

@@ -19,6 +19,9 @@ QStringList all_entries(const MenuDef& menu);
 // The language menu's entries, by language code.
 QString language_entry_key(const QString& code);
 
+// The RS-485 menu's entries, by the mode's name ("rts-up").
+QString rs485_entry_key(const QString& mode);
+
 // Built from the active language table.
 std::vector<MenuDef> menu_def();
 

@@ -5,8 +5,9 @@
 PortLink::PortLink() = default;
 PortLink::~PortLink() = default;
 
-Status PortLink::connect(const LineSettingsInput& settings) {
+Status PortLink::connect(const LineSettingsInput& settings, const Rs485Direction& direction) {
   if (auto configured = port_.configure(settings); !configured) return configured;
+  if (auto directed = port_.setRs485Direction(direction); !directed) return directed;
   return port_.open();
 }
 

@@ -20,9 +20,10 @@ class PortLink {
   PortLink(const PortLink&) = delete;
   PortLink& operator=(const PortLink&) = delete;
 
-  // Checks the line settings and opens the port with them. A refused setting
-  // or a failed open leaves the port closed.
-  Status connect(const LineSettingsInput& settings);
+  // Checks the line settings and opens the port with them and the RS-485
+  // direction. A refused setting or a failed open (a port that refuses the
+  // direction among them) leaves the port closed.
+  Status connect(const LineSettingsInput& settings, const Rs485Direction& direction = {});
   // Closes the port; the master, closed or not, stays the latest one.
   Status disconnect();
   bool isOpen() const { return port_.isOpen(); }

@@ -10,6 +10,7 @@
 #include "app/handlers/connection.h"
 #include "app/handlers/failure_report.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/rs485_choice.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
 #include "app/toolkit_translations.h"
@@ -61,6 +62,7 @@ void Program::startUp() {
   mainwindow_ = std::make_unique<MainWindow>(
       queue_, MainWindowInit{state_.comlist, s.comport, s.baudRate, s.mbaddress,
                              state_.baudRatelist, s.language});
+  show_rs485_mode(mainwindow_.get(), s.rs485mode);
   mainwindow_->show();
   waiter_.setWindow(mainwindow_.get());
   waiter_.setOnWaiting([this](bool on) { queue_.setWaiting(on); });

@@ -125,6 +125,11 @@ SettingsValues SettingsStore::load() {
     v.language = setting::kLanguage.defaultValue;
   }
   v.trendcsv = read(setting::kTrendcsv).toString();
+  v.rs485mode = read(setting::kRs485mode).toString();
+  if (!rs485_mode_named(v.rs485mode.toStdString())) {
+    report_fallback(row_of(setting::kRs485mode), v.rs485mode, rs485_mode_names());
+    v.rs485mode = setting::kRs485mode.defaultValue;
+  }
   return v;
 }
 

@@ -29,6 +29,8 @@ struct SettingsValues {
   QString language = setting::kLanguage.defaultValue;
   // The trend export's CSV style as stored; read by the trend's handlers.
   QString trendcsv = setting::kTrendcsv.defaultValue;
+  // The RS-485 direction's name (rs485_direction.h), for the next connection.
+  QString rs485mode = setting::kRs485mode.defaultValue;
 
   // The line framing back to its defaults: 1 stop bit, 8 data bits, parity
   // "N" and no software flow control.

@@ -10,6 +10,7 @@
 
 #include "device/register_map.h"
 #include "link/response_timeout.h"
+#include "link/rs485_direction.h"
 
 // How a stored value is checked when it is read back.
 enum class SettingType {
@@ -57,11 +58,16 @@ inline constexpr Setting<const char*> kLanguage{"-language-", SettingType::Text,
 // "semicolon" or "tab"), then "decimal-comma" and "local-time" when chosen,
 // separated by blanks. A text it cannot read gives the default.
 inline constexpr Setting<const char*> kTrendcsv{"-trendcsv-", SettingType::Text, "comma"};
+// How the port drives an RS-485 transceiver, by its name ("off", "kernel",
+// "rts-up", "rts-down"); written only when the operator chooses one, read
+// at start-up, in force from the next connection.
+inline constexpr Setting<const char*> kRs485mode{"-rs485mode-", SettingType::Text,
+                                                 rs485_mode_name(Rs485Mode::Off)};
 
 // Every key of the table, for code that walks all of them.
 inline constexpr std::array kAllKeys = {
-    kLogviewmode.key, kComport.key,     kBaudRate.key,    kMbaddress.key,
-    kMbtimeout.key,   kSerstopbits.key, kSerbytesize.key, kSerparity.key,
-    kSerxonxoff.key,  kWriteenable.key, kLanguage.key,    kTrendcsv.key,
+    kLogviewmode.key, kComport.key,     kBaudRate.key,  kMbaddress.key,  kMbtimeout.key,
+    kSerstopbits.key, kSerbytesize.key, kSerparity.key, kSerxonxoff.key, kWriteenable.key,
+    kLanguage.key,    kTrendcsv.key,    kRs485mode.key,
 };
 }  // namespace setting

@@ -56,8 +56,9 @@ class Scan {
     const ScanArguments& arguments = invocation_.scan;
     const ScanPlan plan{arguments.slaves, arguments.bauds, arguments.probeTimeout, arguments.first};
     // The port is opened once, at the first rate; the scan changes the rate.
-    const int openingBaud = invocation_.line.overTcp() || plan.bauds.empty() ? invocation_.line.baud
-                                                                             : plan.bauds.front();
+    const int openingBaud = invocation_.line.overNetwork() || plan.bauds.empty()
+                                ? invocation_.line.baud
+                                : plan.bauds.front();
     auto line = MeterLine::open(invocation_.line, openingBaud, invocation_.trace);
     if (!line) {
       message(line.failure().text);

@@ -3,6 +3,7 @@
 #include "cli/invocation.h"
 #include "device/bus_scan.h"
 #include "device/meter_baud_rates.h"
+#include "link/rs485_direction.h"
 #include "link/seconds_text.h"
 #include "link/slave_addresses.h"
 #include "version.h"
@@ -50,9 +51,28 @@ const std::string kLineOptions =
     "  --port PATH            the serial port (Modbus RTU)\n"
     "  --tcp HOST[:PORT]      Modbus TCP through a gateway (port 502 by default);\n"
     "                         the slave address is the unit id\n"
+    "  --rtu-tcp HOST[:PORT]  Modbus RTU frames over TCP, as a serial device server in\n"
+    "                         raw mode passes them on (port 502 by default); every\n"
+    "                         rule of a serial line applies\n"
     "  --baud N               baud rate (default 19200; serial only)\n"
     "  --framing DPS          data bits 5-8, parity N/E/O, stop bits 1/2 (default 8N1;\n"
     "                         serial only)\n"
+    "  --rs485 MODE           how an RS-485 transceiver is switched to sending: " +
+    std::string(rs485_mode_name(Rs485Mode::Off)) +
+    " (the\n"
+    "                         adapter does it; default), " +
+    rs485_mode_name(Rs485Mode::Kernel) +
+    " (the driver's RS-485\n"
+    "                         mode), " +
+    rs485_mode_name(Rs485Mode::RtsUp) + " or " + rs485_mode_name(Rs485Mode::RtsDown) +
+    " (RTS raised or lowered while\n"
+    "                         sending); serial only\n"
+    "  --rts-delay MICROSECONDS\n"
+    "                         with rts-up or rts-down: the wait between switching RTS\n"
+    "                         and the first byte, and after the last (0 to " +
+    std::to_string(kLongestRtsDelay) +
+    ";\n"
+    "                         default one character time)\n"
     "  --slave N              the meter's address, " +
     kSlaveAddresses +
     " (default 1)\n"
@@ -178,7 +198,8 @@ std::string program_help() {
   std::string text =
       "Usage: flowtool-cli [OPTION]... COMMAND [ARGUMENT]...\n"
       "Talks to the flow meter as a Modbus RTU slave on a serial line (or through a\n"
-      "Modbus TCP gateway). Results go to standard output, messages to standard error.\n"
+      "Modbus TCP gateway, or a serial device server that passes RTU frames over TCP).\n"
+      "Results go to standard output, messages to standard error.\n"
       "\n"
       "Commands:\n";
   for (const CommandHelp& help : kCommandHelp) text += "  " + std::string(help.usage) + "\n";

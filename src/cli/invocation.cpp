@@ -10,6 +10,7 @@
 #include "device/bus_scan.h"
 #include "device/meter_baud_rates.h"
 #include "link/quoted.h"
+#include "link/rs485_direction.h"
 #include "link/serial_port.h"
 #include "link/slave_addresses.h"
 
@@ -62,6 +63,7 @@ struct Parse {
   bool slaveGiven = false;
   bool baudsGiven = false;
   bool separatorGiven = false;
+  bool rs485Given = false;
   std::vector<std::string> commandOptionsSeen;  // with the command they belong to
 };
 
@@ -113,6 +115,28 @@ Status set_tcp(Parse& parse, const std::string& value) {
   const auto address = parse_tcp_address(value);
   if (!address) return fail_with("--tcp", address.failure());
   parse.invocation.line.tcp = address.value();
+  return success();
+}
+
+Status set_rtu_tcp(Parse& parse, const std::string& value) {
+  const auto address = parse_tcp_address(value);
+  if (!address) return fail_with("--rtu-tcp", address.failure());
+  parse.invocation.line.rtuTcp = address.value();
+  return success();
+}
+
+Status set_rs485(Parse& parse, const std::string& value) {
+  const auto mode = rs485_mode_named(value);
+  if (!mode) return Failure{"--rs485: " + quoted(value) + " is not " + rs485_mode_names()};
+  parse.invocation.line.rs485.mode = *mode;
+  parse.rs485Given = true;
+  return success();
+}
+
+Status set_rts_delay(Parse& parse, const std::string& value) {
+  const auto delay = check_rts_delay(value);
+  if (!delay) return fail_with("--rts-delay", delay.failure());
+  parse.invocation.line.rs485.rtsDelay = delay.value();
   return success();
 }
 
@@ -258,6 +282,9 @@ const std::vector<OptionRule>& option_rules() {
       {"--version", false, Command::None, flag(&Invocation::version)},
       {"--port", true, Command::None, set_port},
       {"--tcp", true, Command::None, set_tcp},
+      {"--rtu-tcp", true, Command::None, set_rtu_tcp},
+      {"--rs485", true, Command::None, set_rs485},
+      {"--rts-delay", true, Command::None, set_rts_delay},
       {"--baud", true, Command::None, set_baud},
       {"--framing", true, Command::None, set_framing},
       {"--slave", true, Command::None, set_slave},
@@ -436,6 +463,26 @@ Status check_positionals(Parse& parse) {
   }
 }
 
+// RTU over TCP and the RS-485 direction: the device server drives its own
+// serial line, so the options of a serial port do not apply to it.
+Status check_rtu_tcp(Parse& parse) {
+  const LineOptions& line = parse.invocation.line;
+  if (line.rtuTcp && !line.port.empty()) return Failure{"--port and --rtu-tcp exclude each other"};
+  if (line.rtuTcp && line.tcp) return Failure{"--tcp and --rtu-tcp exclude each other"};
+  const std::string device = "; the device server sets its serial line";
+  if (line.rtuTcp && parse.baudGiven) return Failure{"--baud does not apply to --rtu-tcp" + device};
+  if (line.rtuTcp && parse.framingGiven)
+    return Failure{"--framing does not apply to --rtu-tcp" + device};
+  if (line.rtuTcp && parse.baudsGiven)
+    return Failure{"--bauds does not apply to --rtu-tcp" + device};
+  if ((parse.rs485Given || line.rs485.rtsDelay) && line.overNetwork())
+    return Failure{std::string(parse.rs485Given ? "--rs485" : "--rts-delay") +
+                   " applies only to a serial port (--port)"};
+  if (line.rs485.rtsDelay && !line.rs485.togglesRts())
+    return Failure{"--rts-delay applies only to --rs485 rts-up or rts-down"};
+  return success();
+}
+
 Status check_line(Parse& parse) {
   Invocation& invocation = parse.invocation;
   const LineOptions& line = invocation.line;
@@ -444,9 +491,10 @@ Status check_line(Parse& parse) {
   if (line.overTcp() && parse.baudGiven) return Failure{"--baud does not apply to --tcp"};
   if (line.overTcp() && parse.framingGiven) return Failure{"--framing does not apply to --tcp"};
   if (line.overTcp() && parse.baudsGiven) return Failure{"--bauds does not apply to --tcp"};
-  if (needsLine && line.port.empty() && !line.overTcp())
+  if (auto network = check_rtu_tcp(parse); !network) return network;
+  if (needsLine && line.port.empty() && !line.overNetwork())
     return Failure{std::string(command_name(invocation.command)) +
-                   " needs --port PATH or --tcp HOST[:PORT]"};
+                   " needs --port PATH, --tcp HOST[:PORT] or --rtu-tcp HOST[:PORT]"};
   return success();
 }
 
@@ -458,7 +506,7 @@ Status check_scan(Parse& parse) {
   if (scan.slaves.empty())
     for (int slave = kFirstSlaveAddress; slave <= kLastSlaveAddress; ++slave)
       scan.slaves.push_back(slave);
-  if (scan.bauds.empty() && !parse.invocation.line.overTcp())
+  if (scan.bauds.empty() && !parse.invocation.line.overNetwork())
     scan.bauds.assign(kMeterBaudRates.begin(), kMeterBaudRates.end());
   return success();
 }

@@ -16,6 +16,7 @@
 #include "device/bus_scan.h"
 #include "device/parameters.h"
 #include "device/register_map.h"
+#include "link/rs485_direction.h"
 #include "link/seconds_text.h"
 #include "link/serial_port.h"
 #include "link/tcp_line.h"
@@ -46,8 +47,11 @@ inline constexpr std::chrono::seconds kDefaultCliTimeout{1};
 struct LineOptions {
   std::string port;               // --port PATH
   std::optional<TcpAddress> tcp;  // --tcp HOST[:PORT]
-  int baud = 19200;               // --baud
-  int dataBits = 8;               // --framing
+  // --rtu-tcp HOST[:PORT]: RTU frames over TCP (a serial device server in raw mode)
+  std::optional<TcpAddress> rtuTcp;
+  Rs485Direction rs485;  // --rs485 MODE, --rts-delay MICROSECONDS (serial port only)
+  int baud = 19200;      // --baud
+  int dataBits = 8;      // --framing
   char parity = 'N';
   int stopBits = 1;
   int slave = 1;                                               // --slave
@@ -57,6 +61,9 @@ struct LineOptions {
   bool writeEnableGiven = false;
 
   bool overTcp() const { return tcp.has_value(); }
+  // Through a network connection (--tcp or --rtu-tcp): the far end sets the
+  // serial line's rate and framing.
+  bool overNetwork() const { return tcp.has_value() || rtuTcp.has_value(); }
   int bitsPerByte() const { return bits_per_character(dataBits, parity, stopBits); }
 };
 

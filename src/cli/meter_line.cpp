@@ -10,6 +10,12 @@ Result<std::unique_ptr<MeterLine>> MeterLine::open(const LineOptions& options, i
       return connected.failure();
     line->name_ = "the connection to " + line->tcp_->name();
     opened = line->tcp_.get();
+  } else if (options.rtuTcp) {
+    line->rtuTcp_ = std::make_unique<RtuTcpLine>();
+    if (auto connected = line->rtuTcp_->open(*options.rtuTcp, options.timeout); !connected)
+      return connected.failure();
+    line->name_ = "the connection to " + line->rtuTcp_->name();
+    opened = line->rtuTcp_.get();
   } else {
     line->serial_ = std::make_unique<SerialPort>();
     const LineSettingsInput settings{std::to_string(baud),
@@ -20,6 +26,8 @@ Result<std::unique_ptr<MeterLine>> MeterLine::open(const LineOptions& options, i
                                      "0"};
     if (auto configured = line->serial_->configure(settings); !configured)
       return configured.failure();
+    if (auto direction = line->serial_->setRs485Direction(options.rs485); !direction)
+      return direction.failure();
     if (auto port = line->serial_->open(); !port) return port.failure();
     line->name_ = "port " + options.port;
     opened = line->serial_.get();

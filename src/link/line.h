@@ -1,7 +1,8 @@
 #pragma once
 // An open line to the meter, through which the Modbus master sends its
-// requests: a serial port (Modbus RTU) or a TCP connection to a gateway
-// (Modbus TCP). Each holds one libmodbus context while it is open.
+// requests: a serial port (Modbus RTU), a TCP connection to a gateway
+// (Modbus TCP), or RTU frames relayed over a TCP connection to a serial
+// device server. Each holds one libmodbus context while it is open.
 
 #include <modbus.h>
 
@@ -35,6 +36,14 @@ class Line {
   WaitEnd waitReadable(int fd, const WaitPurpose& purpose) {
     return waiter_ ? waiter_->waitReadable(fd, purpose) : poll_readable(fd, purpose.until);
   }
+  // Whether the line reaches the meter through a network connection (a
+  // Modbus TCP gateway, or a serial device server that carries RTU frames):
+  // a line that is gone is then a connection that the other end closed.
+  virtual bool overNetwork() const { return framing() == Framing::Tcp; }
+  // The error that ended the line, where the line knows it better than the
+  // call that found it gone (a relay that saw its connection close); 0
+  // otherwise.
+  virtual int endError() const { return 0; }
 
   // Whether the line may still carry an answer that nobody waits for. It
   // belongs to the line, not to a master: a new master on the same open line

@@ -258,9 +258,10 @@ Status ModbusMaster::flushQuietly(modbus_t* ctx) {
 }
 
 Failure ModbusMaster::portGone(int error) const {
+  if (line_->endError() != 0) error = line_->endError();
   Failure failure = modbus_failure(error);
   failure.kind = FailureKind::PortGone;
-  if (line_->framing() == Line::Framing::Tcp) {
+  if (line_->overNetwork()) {
     // libmodbus reports the end of the stream (the gateway closed the
     // connection) as a reset.
     failure.text = "the gateway closed the connection to " + line_->name() + " (" + failure.text +

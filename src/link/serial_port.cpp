@@ -126,6 +126,12 @@ Status SerialPort::configure(const LineSettingsInput& input) {
   return success();
 }
 
+Status SerialPort::setRs485Direction(const Rs485Direction& direction) {
+  if (isOpen()) return Failure{"the port is open; close it before changing its settings"};
+  rs485_ = direction;
+  return success();
+}
+
 Status SerialPort::open() {
   if (isOpen()) return Failure{"the port is already open"};
   if (settings_.port.empty()) return no_port_chosen();
@@ -158,11 +164,20 @@ Status SerialPort::open() {
       return open_failed(modbus_failure(flow.error));
     }
   }
+  // A port that refuses the transceiver's direction control is closed
+  // again: half set up, its requests would never reach the bus.
+  if (auto direction = rs485Control_.apply(ctx, rs485_, s.port); !direction) {
+    modbus_close(ctx);
+    modbus_free(ctx);
+    lock_.release();
+    return direction;
+  }
   lock_.setExclusive();
   // Whatever the line delivered before this open (a late answer to another
   // program, noise from plugging in) is no answer to this program's first
   // request.
   if (const auto flushed = modbus_call([&] { return modbus_flush(ctx); }); flushed.failed()) {
+    rs485Control_.restore(ctx);
     modbus_close(ctx);
     modbus_free(ctx);
     lock_.release();
@@ -226,6 +241,7 @@ Status SerialPort::close() {
   modbus_set_debug(ctx_, FALSE);
   // A port that is gone has nothing left to flush; it is closed all the same.
   (void)modbus_call([&] { return modbus_flush(ctx_); });
+  rs485Control_.restore(ctx_);
   // modbus_close() puts the terminal settings back as they were before the
   // open and reports nothing. The claim goes last, so that nobody else sets
   // the line up before that.

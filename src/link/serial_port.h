@@ -12,6 +12,7 @@
 
 #include "link/line.h"
 #include "link/port_lock.h"
+#include "link/rs485_direction.h"
 #include "result.h"
 
 // The line settings as they come from the main window and the settings
@@ -64,6 +65,10 @@ class SerialPort : public Line {
   // closed. A refused setting leaves the kept settings as they were.
   Status configure(const LineSettingsInput& input);
   const LineSettings& settings() const { return settings_; }
+  // How the next open drives an RS-485 transceiver (off by default); the
+  // port must be closed. A port that refuses it fails the open.
+  Status setRs485Direction(const Rs485Direction& direction);
+  const Rs485Direction& rs485Direction() const { return rs485_; }
 
   // Fails with a text that names the cause: no such port, permission denied
   // (and the group that would cure it), in use by another program.
@@ -89,5 +94,7 @@ class SerialPort : public Line {
  private:
   LineSettings settings_;
   PortLock lock_;
+  Rs485Direction rs485_;
+  Rs485Control rs485Control_;
   modbus_t* ctx_ = nullptr;
 };

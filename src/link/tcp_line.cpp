@@ -35,6 +35,18 @@ Status look_up(const TcpAddress& address, const std::string& service) {
     ::freeaddrinfo(found);
     return success();
   }
+  return host_not_found(address, error);
+}
+
+}  // namespace
+
+std::string tcp_address_text(const TcpAddress& address) {
+  return address.host.find(':') == std::string::npos
+             ? address.host + ":" + std::to_string(address.port)
+             : "[" + address.host + "]:" + std::to_string(address.port);
+}
+
+Failure host_not_found(const TcpAddress& address, int error) {
   std::string text = "host not found: " + address.host;
   if (error == EAI_AGAIN)
     text += " (the name service did not answer)";
@@ -42,8 +54,6 @@ Status look_up(const TcpAddress& address, const std::string& service) {
     text += std::string(" (") + std::strerror(errno) + ")";
   return Failure{text};
 }
-
-}  // namespace
 
 std::string tcp_connect_failure_text(const std::string& name, int error,
                                      std::chrono::microseconds timeout) {
@@ -87,9 +97,7 @@ TcpLine::~TcpLine() { close(); }
 
 Status TcpLine::open(const TcpAddress& address, std::chrono::microseconds timeout) {
   close();
-  name_ = address.host.find(':') == std::string::npos
-              ? address.host + ":" + std::to_string(address.port)
-              : "[" + address.host + "]:" + std::to_string(address.port);
+  name_ = tcp_address_text(address);
   const std::string service = std::to_string(address.port);
   if (auto found = look_up(address, service); !found) return found;
   modbus_t* ctx = nullptr;

@@ -20,6 +20,13 @@ struct TcpAddress {
 // "HOST", "HOST:PORT", "[IPv6]" or "[IPv6]:PORT"; the port 1 to 65535.
 Result<TcpAddress> parse_tcp_address(std::string_view text);
 
+// "HOST:PORT", or "[IPv6]:PORT", as failure texts name the address.
+std::string tcp_address_text(const TcpAddress& address);
+
+// The failure of a look-up of `address` that getaddrinfo() answered with
+// `error`: the host was not found, and why when the system says more.
+Failure host_not_found(const TcpAddress& address, int error);
+
 // The failure text of a connect to `name` ("HOST:PORT") that failed with
 // `error` (as libmodbus leaves it) within `timeout`: a connect that got no
 // answer in time says so, and how long it waited.

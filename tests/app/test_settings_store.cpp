@@ -43,10 +43,10 @@ class TestSettingsStore : public QObject {
     using namespace setting;
     const QStringList keys = {kLogviewmode.key, kComport.key,     kBaudRate.key,    kMbaddress.key,
                               kMbtimeout.key,   kSerstopbits.key, kSerbytesize.key, kSerparity.key,
-                              kSerxonxoff.key,  kWriteenable.key, kLanguage.key};
+                              kSerxonxoff.key,  kWriteenable.key, kLanguage.key,    kRs485mode.key};
     QCOMPARE(keys, (QStringList{"-logviewmode-", "-comport-", "-baudRate-", "-mbaddress-",
                                 "-mbtimeout-", "-serstopbits-", "-serbytesize-", "-serparity-",
-                                "-serxonxoff-", "-writeenable-", "-language-"}));
+                                "-serxonxoff-", "-writeenable-", "-language-", "-rs485mode-"}));
   }
 
   void hand_edited_values_data() {
@@ -89,6 +89,12 @@ class TestSettingsStore : public QObject {
     QTest::newRow("write enable garbled")
         << setting::kWriteenable.key << QVariant(70000) << "writeenable"
         << QString::number(documented::kWriteEnableCode) << true;
+    QTest::newRow("rs485 mode unknown")
+        << setting::kRs485mode.key << QVariant("auto") << "rs485mode"
+        << "off" << true;
+    QTest::newRow("rs485 mode stored")
+        << setting::kRs485mode.key << QVariant("rts-down") << "rs485mode"
+        << "rts-down" << false;
   }
 
   void hand_edited_values() {
@@ -108,6 +114,7 @@ class TestSettingsStore : public QObject {
         {"serbytesize", v.serbytesize.toString()},
         {"serparity", v.serparity.toString()},
         {"writeenable", QString::number(v.writeenable)},
+        {"rs485mode", v.rs485mode},
     };
     QCOMPARE(fields.value(field), expected);
     const QStringList lines = console.lines();

@@ -67,6 +67,20 @@ void TestCliGrammar::line_options_anywhere_and_defaults() {
   QCOMPARE(tcp.line.tcp->port, 502);
   QCOMPARE(parsed("--tcp [::1]:1502 read").line.tcp->port, 1502);
 
+  // RTU over TCP: a scan then makes one pass, as over Modbus TCP.
+  const Invocation rtuTcp = parsed("--rtu-tcp 10.0.0.7:4001 scan");
+  QVERIFY(rtuTcp.line.overNetwork() && !rtuTcp.line.overTcp());
+  QCOMPARE(rtuTcp.line.rtuTcp->host, std::string("10.0.0.7"));
+  QCOMPARE(rtuTcp.line.rtuTcp->port, 4001);
+  QVERIFY(rtuTcp.scan.bauds.empty());
+
+  QCOMPARE(parsed("--port p read").line.rs485.mode, Rs485Mode::Off);
+  QVERIFY(!parsed("--port p --rs485 rts-up read").line.rs485.rtsDelay);
+  const Invocation rs485 = parsed("--port p --rs485 rts-down --rts-delay 250 read");
+  QCOMPARE(rs485.line.rs485.mode, Rs485Mode::RtsDown);
+  QCOMPARE(rs485.line.rs485.rtsDelay, std::optional<int>(250));
+  QCOMPARE(parsed("--port p --rs485 kernel read").line.rs485.mode, Rs485Mode::Kernel);
+
   QCOMPARE(parsed("ports").command, Command::Ports);  // needs no line
 }
 
@@ -200,13 +214,40 @@ void TestCliGrammar::usage_errors_data() {
   QTest::newRow("missing value") << "info --port"
                                  << "--port needs a value";
   QTest::newRow("no line") << "info"
-                           << "info needs --port PATH or --tcp HOST[:PORT]";
+                           << "info needs --port PATH, --tcp HOST[:PORT] or --rtu-tcp HOST[:PORT]";
   QTest::newRow("port and tcp") << "--port p --tcp h info"
                                 << "--port and --tcp exclude each other";
   QTest::newRow("baud over tcp") << "--tcp h --baud 9600 info"
                                  << "--baud does not apply to --tcp";
   QTest::newRow("framing over tcp") << "--tcp h --framing 8N1 info"
                                     << "--framing does not apply to --tcp";
+  QTest::newRow("port and rtu-tcp") << "--port p --rtu-tcp h info"
+                                    << "--port and --rtu-tcp exclude each other";
+  QTest::newRow("tcp and rtu-tcp") << "--tcp h --rtu-tcp h info"
+                                   << "--tcp and --rtu-tcp exclude each other";
+  QTest::newRow("baud over rtu-tcp")
+      << "--rtu-tcp h --baud 9600 info"
+      << "--baud does not apply to --rtu-tcp; the device server sets its serial line";
+  QTest::newRow("bauds over rtu-tcp")
+      << "--rtu-tcp h scan --bauds 9600"
+      << "--bauds does not apply to --rtu-tcp; the device server sets its serial line";
+  QTest::newRow("bad rtu-tcp port") << "--rtu-tcp h:0 info"
+                                    << "--rtu-tcp: invalid TCP port: '0' (1 to 65535)";
+  QTest::newRow("rs485 over a network") << "--rtu-tcp h --rs485 kernel info"
+                                        << "--rs485 applies only to a serial port (--port)";
+  QTest::newRow("rts delay over a network") << "--tcp h --rts-delay 10 info"
+                                            << "--rts-delay applies only to a serial port (--port)";
+  QTest::newRow("unknown rs485 mode") << "--port p --rs485 auto info"
+                                      << "--rs485: 'auto' is not off, kernel, rts-up or rts-down";
+  QTest::newRow("rts delay without rts")
+      << "--port p --rs485 kernel --rts-delay 10 info"
+      << "--rts-delay applies only to --rs485 rts-up or rts-down";
+  QTest::newRow("rts delay too long")
+      << "--port p --rs485 rts-up --rts-delay 100001 info"
+      << "--rts-delay: invalid RTS delay: '100001' (0 to 100000 microseconds)";
+  QTest::newRow("rts delay not a number")
+      << "--port p --rs485 rts-up --rts-delay 1ms info"
+      << "--rts-delay: invalid RTS delay: '1ms' (0 to 100000 microseconds)";
   QTest::newRow("bad tcp port") << "--tcp h:70000 info"
                                 << "--tcp: invalid TCP port: '70000' (1 to 65535)";
   QTest::newRow("baud libmodbus cannot set")

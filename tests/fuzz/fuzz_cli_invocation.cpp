@@ -35,7 +35,9 @@ void check_line(const Invocation& invocation) {
   if (std::string("NEO").find(line.parity) == std::string::npos) fail("unknown parity");
   if (line.stopBits != 1 && line.stopBits != 2) fail("stop bits out of range");
   if (!line.port.empty() && line.overTcp()) fail("both a port and a TCP address");
-  if (invocation.command != Command::Ports && line.port.empty() && !line.overTcp())
+  if (!line.port.empty() && line.rtuTcp) fail("both a port and an RTU-over-TCP address");
+  if (line.tcp && line.rtuTcp) fail("both a Modbus TCP and an RTU-over-TCP address");
+  if (invocation.command != Command::Ports && line.port.empty() && !line.overNetwork())
     fail("a command that needs a line has none");
 }
 
@@ -62,7 +64,7 @@ void check_command(const Invocation& invocation) {
           std::adjacent_find(scan.slaves.begin(), scan.slaves.end(), std::greater_equal<int>()) !=
               scan.slaves.end())
         fail("scan slaves not ascending within 1-247");
-      if (scan.bauds.empty() != invocation.line.overTcp()) fail("scan rates against the line");
+      if (scan.bauds.empty() != invocation.line.overNetwork()) fail("scan rates against the line");
       if (std::any_of(scan.bauds.begin(), scan.bauds.end(), [](int baud) { return baud <= 0; }))
         fail("scan rate not positive");
       if (scan.probeTimeout < std::chrono::milliseconds(1) ||

@@ -30,7 +30,11 @@ SimMeterProcess SimMeterProcess::tcp(const QStringList& arguments) {
   return SimMeterProcess(Transport::kTcp, arguments);
 }
 
-SimMeterProcess::SimMeterProcess(Transport transport, const QStringList& arguments) {
+SimMeterProcess SimMeterProcess::rtuTcp(const QStringList& arguments, int port) {
+  return SimMeterProcess(Transport::kRtuTcp, arguments, port);
+}
+
+SimMeterProcess::SimMeterProcess(Transport transport, const QStringList& arguments, int port) {
   if (!directory_.isValid()) {
     error_ = "cannot create a temporary directory: " + directory_.errorString();
     return;
@@ -42,8 +46,8 @@ SimMeterProcess::SimMeterProcess(Transport transport, const QStringList& argumen
     linkPath_ = directory_.filePath("meter-port");
     all << "--link" << linkPath_;
   } else {
-    all << "--tcp"
-        << "127.0.0.1:0";
+    all << (transport == Transport::kTcp ? "--tcp" : "--rtu-tcp")
+        << "127.0.0.1:" + QString::number(port);
   }
   all << "--request-log" << logPath_ << "--answer-log" << answerLogPath_ << "--exit-with-parent";
   if (start(all + arguments)) waitUntilReady(transport);

@@ -34,11 +34,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+//
+// SimMeterProcess::rtuTcp serves RTU frames over TCP in the same way, as a
+// serial device server in raw mode; given a port, on that port (a meter that
+// comes back where the one before it was).
 class SimMeterProcess {
  public:
   explicit SimMeterProcess(const QStringList& arguments = {});
   // The meter as a Modbus TCP server (the arguments must not be line options).
   static SimMeterProcess tcp(const QStringList& arguments = {});
+  // The meter serving RTU frames over TCP on 127.0.0.1 at `port` (0: one
+  // that the system picks).
+  static SimMeterProcess rtuTcp(const QStringList& arguments = {}, int port = 0);
   ~SimMeterProcess();
   SimMeterProcess(const SimMeterProcess&) = delete;
   SimMeterProcess& operator=(const SimMeterProcess&) = delete;
@@ -50,7 +57,7 @@ class SimMeterProcess {
 
   // The stable path (a symbolic link) to open as the serial port; empty over TCP.
   QString portPath() const { return linkPath_; }
-  // "127.0.0.1:PORT" of a meter started by tcp(); empty otherwise.
+  // "127.0.0.1:PORT" of a meter started by tcp() or rtuTcp(); empty otherwise.
   QString tcpAddress() const { return tcpAddress_; }
 
   // The request log, one entry per request, oldest first.
@@ -70,8 +77,8 @@ class SimMeterProcess {
   void stop();
 
  private:
-  enum class Transport { kTerminal, kTcp };
-  SimMeterProcess(Transport transport, const QStringList& arguments);
+  enum class Transport { kTerminal, kTcp, kRtuTcp };
+  SimMeterProcess(Transport transport, const QStringList& arguments, int port = 0);
 
   bool start(const QStringList& arguments);
   bool waitUntilReady(Transport transport);

@@ -1,5 +1,6 @@
-// The simulated flow meter: a Modbus RTU slave on a pseudo-terminal or a Modbus
-// TCP server, for tests and for trying the tool without a meter. See --help.
+// The simulated flow meter: a Modbus RTU slave on a pseudo-terminal (or with
+// RTU frames over TCP) or a Modbus TCP server, for tests and for trying the
+// tool without a meter. See --help.
 
 #include <signal.h>
 #include <sys/prctl.h>

@@ -108,7 +108,7 @@ bool set_baud(Options& options, const std::string& value, std::string* error) {
   return true;
 }
 
-bool set_tcp(Options& options, const std::string& value, std::string* error) {
+std::optional<TcpEndpoint> tcp_endpoint(const std::string& value, std::string* error) {
   const auto colon = value.rfind(':');
   const std::string host = value.substr(0, colon);
   in_addr address{};
@@ -116,10 +116,19 @@ bool set_tcp(Options& options, const std::string& value, std::string* error) {
       colon == std::string::npos ? std::nullopt : parse_number(value.substr(colon + 1), 0, 65535);
   if (!port || inet_pton(AF_INET, host.c_str(), &address) != 1) {
     *error = "wants an IPv4 address and a port (e.g. 127.0.0.1:0), got '" + value + "'";
-    return false;
+    return std::nullopt;
   }
-  options.tcp = TcpEndpoint{host, static_cast<int>(*port)};
-  return true;
+  return TcpEndpoint{host, static_cast<int>(*port)};
+}
+
+bool set_tcp(Options& options, const std::string& value, std::string* error) {
+  options.tcp = tcp_endpoint(value, error);
+  return options.tcp.has_value();
+}
+
+bool set_rtu_tcp(Options& options, const std::string& value, std::string* error) {
+  options.rtuTcp = tcp_endpoint(value, error);
+  return options.rtuTcp.has_value();
 }
 
 bool add_random_fault(Options& options, const std::string& value, std::string* error) {
@@ -208,6 +217,7 @@ const std::vector<OptionSpec>& option_table() {
       {"--baud", true, set_baud},
       {"--framing", true, set_framing},
       {"--tcp", true, set_tcp},
+      {"--rtu-tcp", true, set_rtu_tcp},
       {"--silent", false, fault_setter(FaultKind::kSilent, 0, 0, false)},
       {"--late", true, fault_setter(FaultKind::kLate, 0, 600000, true)},
       {"--exception", true, fault_setter(FaultKind::kException, 1, 255, true)},
@@ -232,9 +242,20 @@ bool is_line_only(std::string_view name) {
          name == "--noise-burst" || name == "--split";
 }
 
+// Options that only a pseudo-terminal gives a meaning (RTU over TCP keeps
+// the frames, and with them the frame faults, but has no terminal).
+bool is_terminal_only(std::string_view name) {
+  return name == "--link" || name == "--baud" || name == "--framing";
+}
+
 // Why the options given cannot go together (`lineOnly`: the first line-only
-// option among them); empty when they can.
-std::string conflict_in(const Options& options, const std::string& lineOnly) {
+// option among them, `terminalOnly` the first terminal-only one); empty
+// when they can.
+std::string conflict_in(const Options& options, const std::string& lineOnly,
+                        const std::string& terminalOnly) {
+  if (options.rtuTcp && options.tcp) return "--rtu-tcp: --tcp serves another protocol";
+  if (options.rtuTcp && !terminalOnly.empty())
+    return "--rtu-tcp: " + terminalOnly + " has no meaning without a terminal";
   const auto lineOnlyRandom = std::find_if(
       options.randomFaults.begin(), options.randomFaults.end(), [](const RandomFaultRule& rule) {
         return rule.kind == FaultKind::kBadCrc || rule.kind == FaultKind::kNoiseBurst ||
@@ -269,7 +290,8 @@ std::string conflict_in(const Options& options, const std::string& lineOnly) {
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
   Options options;
-  std::string lineOnly;  // the first line-only option given
+  std::string lineOnly;      // the first line-only option given
+  std::string terminalOnly;  // the first terminal-only option given
   options.writeEnableCode = kDefaultWriteEnable;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -315,8 +337,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       return {std::nullopt, std::string(spec->name) + ": " + error};
     }
     if (lineOnly.empty() && is_line_only(spec->name)) lineOnly = spec->name;
+    if (terminalOnly.empty() && is_terminal_only(spec->name)) terminalOnly = spec->name;
   }
-  if (const std::string conflict = conflict_in(options, lineOnly); !conflict.empty()) {
+  if (const std::string conflict = conflict_in(options, lineOnly, terminalOnly);
+      !conflict.empty()) {
     return {std::nullopt, conflict};
   }
   return {options, {}};
@@ -326,10 +350,10 @@ std::string usage_text(const std::string& program) {
   return "Usage: " + program +
          " [OPTION]...\n"
          "Simulated flow meter: a Modbus RTU slave on a pseudo-terminal, or with --tcp a\n"
-         "Modbus TCP server. Prints the path of the tool's end of the terminal (with --tcp\n"
-         "the address ADDR:PORT it listens on) as one line on standard output, then\n"
-         "answers functions 3 and 6 until SIGTERM, SIGINT or SIGHUP. Never reads standard\n"
-         "input.\n"
+         "Modbus TCP server (with --rtu-tcp RTU frames over TCP). Prints the path of the\n"
+         "tool's end of the terminal (with --tcp or --rtu-tcp the address ADDR:PORT it\n"
+         "listens on) as one line on standard output, then answers functions 3 and 6\n"
+         "until SIGTERM, SIGINT or SIGHUP. Never reads standard input.\n"
          "\n"
          "  --link PATH           make PATH a symbolic link to the tool's end (replaces a\n"
          "                        stale symbolic link; removed at exit)\n"
@@ -393,6 +417,11 @@ std::string usage_text(const std::string& program) {
          "                        client at a time, the next is accepted when one goes;\n"
          "                        the unit id is the slave address. Refused together with\n"
          "                        --link, --baud, --framing, --at-once and --bad-crc\n"
+         "  --rtu-tcp ADDR:PORT   serve Modbus RTU frames (CRC included, no Modbus TCP\n"
+         "                        header) over TCP instead, as a serial device server in\n"
+         "                        raw mode passes them on; ADDR and PORT and the clients\n"
+         "                        as for --tcp. The frame faults apply; refused together\n"
+         "                        with --tcp, --link, --baud and --framing\n"
          "  --exit-with-parent    end (as on SIGTERM) when the starting process dies\n"
          "\n"
          "Faults. SCOPE is @[SLAVE:]ADDR[,ADDR|FIRST-LAST...], written right after the\n"

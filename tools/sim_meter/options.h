@@ -48,6 +48,9 @@ struct Options {
   LineFraming line;
   bool atOnce = false;  // answer as soon as the request is read, no line time
   std::optional<TcpEndpoint> tcp;
+  // --rtu-tcp ADDR:PORT: RTU frames over a TCP connection, as a serial
+  // device server in raw mode passes them on.
+  std::optional<TcpEndpoint> rtuTcp;
 };
 
 struct ParsedOptions {

@@ -1,7 +1,10 @@
 #include "rtu_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,9 +33,14 @@ constexpr std::size_t kBurstChunkBytes = 8;
 RtuServer::RtuServer(const Options& options, Responder& responder)
     : options_(options), responder_(responder), lineSpeed_(terminal_speed(options.line.baud)) {}
 
-RtuServer::~RtuServer() { modbus_free(modbus_); }
+RtuServer::~RtuServer() {
+  dropClient();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  modbus_free(modbus_);
+}
 
 int RtuServer::run() {
+  if (options_.rtuTcp) return runOverTcp();
   if (!start()) return 1;
   for (;;) {
     pollfd fds[2] = {{terminal_.meterFd(), POLLIN, 0}, {stop_signal_fd(), POLLIN, 0}};
@@ -82,6 +90,89 @@ bool RtuServer::start() {
   return true;
 }
 
+int RtuServer::runOverTcp() {
+  if (!listen()) return 1;
+  for (;;) {
+    const bool connected = clientFd_ >= 0;
+    pollfd fds[2] = {{connected ? clientFd_ : listenFd_, POLLIN, 0}, {stop_signal_fd(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      std::cerr << program_invocation_short_name << ": poll: " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    if (fds[1].revents != 0) return 0;
+    if (fds[0].revents & POLLNVAL) {
+      std::cerr << program_invocation_short_name << ": the socket failed\n";
+      return 1;
+    }
+    if (fds[0].revents == 0) continue;
+    if (!connected) {
+      clientFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (clientFd_ < 0)
+        std::cerr << program_invocation_short_name << ": accept: " << std::strerror(errno) << "\n";
+      else
+        modbus_set_socket(modbus_, clientFd_);
+      continue;
+    }
+    // The client went: the next one is accepted.
+    if (clientClosed()) {
+      dropClient();
+      continue;
+    }
+    const Outcome outcome = serveOne();
+    if (outcome == Outcome::kStop) return 0;
+    if (outcome == Outcome::kHangUp) {
+      dropClient();
+      return 0;
+    }
+  }
+}
+
+bool RtuServer::listen() {
+  const TcpEndpoint& endpoint = *options_.rtuTcp;
+  // The context only reads and checks frames; it has no device of its own.
+  resetModbus(responder_.firstSlave());
+  if (modbus_ == nullptr) {
+    std::cerr << program_invocation_short_name << ": modbus_new_rtu: " << modbus_strerror(errno)
+              << "\n";
+    return false;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(endpoint.port));
+  inet_pton(AF_INET, endpoint.host.c_str(), &address.sin_addr);
+  socklen_t length = sizeof address;
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  // A meter started again on the port of one that has just ended gets it.
+  if (listenFd_ < 0 || ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listenFd_, 1) != 0 ||
+      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::cerr << program_invocation_short_name << ": cannot listen on " << endpoint.host << ":"
+              << endpoint.port << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  std::cout << endpoint.host << ":" << ntohs(address.sin_port) << std::endl;
+  return true;
+}
+
+void RtuServer::dropClient() {
+  if (clientFd_ < 0) return;
+  ::close(clientFd_);
+  clientFd_ = -1;
+  if (modbus_ != nullptr) modbus_set_socket(modbus_, -1);
+}
+
+bool RtuServer::clientClosed() const {
+  std::uint8_t byte = 0;
+  const ssize_t got = ::recv(clientFd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The meter's end of its line: the terminal, or over TCP the client's connection.
+int RtuServer::lineFd() const { return options_.rtuTcp ? clientFd_ : terminal_.meterFd(); }
+
 // At another rate than the meter's, a real line delivers noise in which the
 // meter finds no frame; the meter drops what arrives.
 bool RtuServer::toolAtLineSpeed() const {
@@ -94,9 +185,11 @@ bool RtuServer::toolAtLineSpeed() const {
 // whose frames it checks.
 void RtuServer::resetModbus(int slave) {
   modbus_free(modbus_);
-  modbus_ = modbus_new_rtu(terminal_.toolPath().c_str(), 9600, 'N', 8, 1);
+  // Over TCP there is no device to name; the context never opens one.
+  const std::string device = options_.rtuTcp ? "rtu-over-tcp" : terminal_.toolPath();
+  modbus_ = modbus_new_rtu(device.c_str(), 9600, 'N', 8, 1);
   if (modbus_ == nullptr) return;
-  modbus_set_socket(modbus_, terminal_.meterFd());
+  modbus_set_socket(modbus_, lineFd());
   modbus_set_slave(modbus_, slave);
 }
 
@@ -139,7 +232,7 @@ int RtuServer::receiveAgain(std::uint8_t* frame) {
   if (written) {
     modbus_set_socket(modbus_, ends[0]);
     length = modbus_receive(modbus_, frame);
-    modbus_set_socket(modbus_, terminal_.meterFd());
+    modbus_set_socket(modbus_, lineFd());
   }
   ::close(ends[0]);
   return length;
@@ -163,9 +256,10 @@ RtuServer::Outcome RtuServer::deliver(const Reply& reply, int requestLength) {
 // tool's side). With --baud the line delay, which counts the answer's bytes
 // too, is longer already. With --at-once nothing is waited: the answer is
 // handed over as a meter with its own USB port or a serial device server's
-// bridge does, before the request could have crossed a real line.
+// bridge does, before the request could have crossed a real line. Over TCP
+// the device server's line is not simulated: nothing is waited either.
 double RtuServer::turnaroundMs(int requestLength) const {
-  if (options_.line.baud > 0 || options_.atOnce) return 0.0;
+  if (options_.line.baud > 0 || options_.atOnce || options_.rtuTcp) return 0.0;
   return terminal_.toolEndByteMs() * (requestLength + 4);
 }
 
@@ -201,7 +295,10 @@ bool RtuServer::sendNoiseBurst(int milliseconds) {
 }
 
 bool RtuServer::writeRaw(const std::vector<std::uint8_t>& bytes) {
-  const ssize_t written = ::write(terminal_.meterFd(), bytes.data(), bytes.size());
+  // MSG_NOSIGNAL: a client that has gone must not end the meter with SIGPIPE.
+  const ssize_t written = options_.rtuTcp
+                              ? ::send(clientFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                              : ::write(terminal_.meterFd(), bytes.data(), bytes.size());
   if (written != static_cast<ssize_t>(bytes.size())) {
     std::cerr << program_invocation_short_name << ": answer lost: " << std::strerror(errno) << "\n";
     return false;

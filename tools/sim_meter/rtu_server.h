@@ -1,7 +1,9 @@
 #pragma once
 // The meter on a pseudo-terminal: waits for a request or a stop signal, reads
 // frames through libmodbus RTU, keeps the line's timing and sends the answers
-// that the responder decides.
+// that the responder decides. With --rtu-tcp the same frames go over a TCP
+// connection instead (one client at a time), as a serial device server in
+// raw mode passes them on.
 
 #include <modbus.h>
 
@@ -27,6 +29,11 @@ class RtuServer {
   enum class Outcome { kContinue, kStop, kHangUp };
 
   bool start();
+  int runOverTcp();
+  bool listen();
+  void dropClient();
+  bool clientClosed() const;
+  int lineFd() const;
   bool toolAtLineSpeed() const;
   Outcome serveOne();
   int receive(std::uint8_t* frame);
@@ -44,4 +51,6 @@ class RtuServer {
   PseudoTerminal terminal_;
   SymbolicLink link_;
   modbus_t* modbus_ = nullptr;
+  int listenFd_ = -1;  // --rtu-tcp
+  int clientFd_ = -1;  // -1 while no client is connected
 };

@@ -14,6 +14,7 @@
 #include "link/console.h"
 #include "link/modbus_logger.h"
 #include "link/port_list.h"
+#include "link/rs485_direction.h"
 
 namespace {
 
@@ -33,10 +34,17 @@ LineSettingsInput line_settings(const SettingsValues& s, const Event& event,
           std_text(s.serparity),           std_text(s.serxonxoff)};
 }
 
+// The stored RS-485 direction; the store let only a known name through.
+Rs485Direction rs485_direction(const SettingsValues& s) {
+  return {rs485_mode_named(s.rs485mode.toStdString()).value_or(Rs485Mode::Off), std::nullopt};
+}
+
 // Opens the port and shows it. Returns the failure that stopped it.
 Status connect_port(ProgramState& state, QWidget* window, const std::string& port,
                     const Event& event) {
-  if (auto opened = state.link.connect(line_settings(state.settings, event, port)); !opened)
+  if (auto opened = state.link.connect(line_settings(state.settings, event, port),
+                                       rs485_direction(state.settings));
+      !opened)
     return opened;
   ++state.connectionNumber;
   state.connectedPort = QString::fromStdString(port);
