@@ -20,8 +20,8 @@
 #include "cli/failure_text.h"
 #include "cli/interrupt.h"
 #include "cli/meter_session.h"
-#include "cli/poll_statistics.h"
 #include "device/measurement_rows.h"
+#include "device/poll_statistics.h"
 #include "device/time_stamp.h"
 #include "link/modbus_master.h"
 
