@@ -9,9 +9,11 @@
 #include "app/elements.h"
 #include "app/handlers/connection.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/report_handlers.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
 #include "language_dicts.h"
+#include "windows/report_window.h"
 #include "windows/trend_window.h"
 
 namespace {
@@ -32,12 +34,17 @@ Program::Program() = default;
 
 Program::~Program() {
   delete trendwindow_.data();
+  if (reportSession_) delete reportSession_->window.data();
   delete logwindow_.data();
 }
 
 TrendWindow* Program::trendwindow() const { return static_cast<TrendWindow*>(trendwindow_.data()); }
 
 void Program::setTrendwindow(TrendWindow* window) { trendwindow_ = window; }
+
+void Program::setReportSession(std::unique_ptr<ReportSession> session) {
+  reportSession_ = std::move(session);
+}
 
 void Program::startUp() {
   // The program's constants are compile-time data (app/program_constants.h,
@@ -147,6 +154,7 @@ void Program::closeSendingWindow(const Event& event) {
   }
   if (window == mainwindow_.get()) {
     if (TrendWindow* trend = trendwindow()) trend->stop();
+    stop_report_run(*this);
     save_settings(event);
     finished_ = true;
   }

@@ -37,16 +37,11 @@ void ReportGathering::checkAsFoundMeter() {
     report_.asFoundOtherSerial.reset();
 }
 
-void ReportGathering::readAsFound() {
+void ReportGathering::readAsFound(const EarlierReads& earlier) {
   report_.asFoundSource = AsFoundSource::FirstRead;
   for (std::size_t i = 0; i < kParameters.size(); ++i)
-    report_.parameters[i].asFound = readParameter(ReportStep::AsFound, kParameters[i].id);
-}
-
-void ReportGathering::takeAsFoundRead(
-    const std::array<std::optional<std::uint16_t>, kParameters.size()>& values) {
-  report_.asFoundSource = AsFoundSource::FirstRead;
-  for (std::size_t i = 0; i < kParameters.size(); ++i) report_.parameters[i].asFound = values[i];
+    report_.parameters[i].asFound =
+        earlier[i] ? earlier[i] : readParameter(ReportStep::AsFound, kParameters[i].id);
 }
 
 void ReportGathering::readAsLeft() {

@@ -52,17 +52,19 @@ class ReportGathering {
   // technician's record on arrival). A file of another meter is marked in the
   // report once the identification is read.
   void takeAsFoundFrom(const Snapshot& snapshot, std::string fileName);
-  // The four parameters read now, as found.
-  void readAsFound();
-  // Values read earlier in this connection (the window's first read), one
-  // per parameter in the order of kParameters; an empty one was not read.
-  void takeAsFoundRead(const std::array<std::optional<std::uint16_t>, kParameters.size()>& values);
+  // The parameters as found: those read earlier in this connection (the
+  // window's first reads), one per parameter in the order of kParameters,
+  // and the others read now.
+  using EarlierReads = std::array<std::optional<std::uint16_t>, kParameters.size()>;
+  void readAsFound(const EarlierReads& earlier = {});
   // The four parameters read now, as left.
   void readAsLeft();
 
   void startRun(std::chrono::seconds planned);
   // When the next sample is due; none once the run has its samples.
   std::optional<std::chrono::steady_clock::time_point> nextSampleDue() const;
+  long samplesTaken() const { return statistics_.samples(); }
+  long samplesPlanned() const { return runSamples_; }
   // Flow, velocity and volume read now, each on its own.
   Sample takeSample();
   // The run's figures into the report; `stopped` when the operator ended it early.
