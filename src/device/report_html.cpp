@@ -51,7 +51,7 @@ std::string parameter_cell(const ReportPage& page, Parameter parameter,
 }
 
 // A parameter's name as the meter's documents write it.
-std::string parameter_label(Parameter parameter) {
+std::string parameter_label(const ReportPage& page, Parameter parameter) {
   switch (parameter) {
     case Parameter::Kq:
       return "Kq";
@@ -62,7 +62,7 @@ std::string parameter_label(Parameter parameter) {
     case Parameter::FieldType:
       break;
   }
-  return "field type";
+  return page.word(ReportText::FieldType);
 }
 
 std::string figure(const std::optional<ValueFigures>& figures, double ValueFigures::*which,
@@ -145,8 +145,8 @@ void parameters_section(ReportPage& page, const CommissioningReport& report) {
                                  : std::string("&#8212;");
     std::string asLeft = parameter_cell(page, row.parameter, row.asLeft);
     if (changed && *changed) asLeft = "<b>" + asLeft + "</b>";
-    page.cells({parameter_label(row.parameter), parameter_cell(page, row.parameter, row.asFound),
-                asLeft, change});
+    page.cells({parameter_label(page, row.parameter),
+                parameter_cell(page, row.parameter, row.asFound), asLeft, change});
   }
   page.closeTable();
 }
@@ -193,7 +193,7 @@ std::string failure_subject(const ReportPage& page, const ReportFailure& failure
     case ReportStep::AsLeft:
       return page.word(failure.step == ReportStep::AsFound ? ReportText::AsFound
                                                            : ReportText::AsLeft) +
-             ", " + parameter_label(*failure.parameter);
+             ", " + parameter_label(page, *failure.parameter);
     case ReportStep::Sample:
       break;
   }

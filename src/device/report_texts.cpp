@@ -66,6 +66,7 @@ constexpr std::array<ReportTextRow, static_cast<std::size_t>(ReportText::Count)>
     {ReportText::Unnamed, "(no name)", "(без названия)"},
     {ReportText::Incomplete, "Some values could not be read; they are marked \"not read\".",
      "Некоторые значения не удалось прочитать; они отмечены «не прочитано»."},
+    {ReportText::FieldType, "Field type", "Тип поля"},
 }};
 
 // The rows stand in the order of the keys, so that a key is its row's index.

@@ -64,6 +64,7 @@ enum class ReportText {
   Seconds,
   Unnamed,
   Incomplete,
+  FieldType,
   Count  // the number of texts, not a text
 };
 
