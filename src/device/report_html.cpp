@@ -17,7 +17,9 @@ class ReportPage {
   std::string notRead() const { return "<i>" + word(ReportText::NotRead) + "</i>"; }
 
   void heading(ReportText text) { html_ += "<h3>" + word(text) + "</h3>\n"; }
-  void openTable() { html_ += "<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\">\n"; }
+  void openTable() {
+    html_ += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\">\n";
+  }
   void closeTable() { html_ += "</table>\n"; }
   // `value` is HTML already.
   void row(ReportText label, const std::string& value) {

@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kReportFontFamily = "DejaVu Sans";
 constexpr int kReportFontPoints = 9;
 constexpr int kReportResolution = 300;
-constexpr qreal kReportMarginMm = 15;
+// The printer's own margin; the text layout adds its page margin of about
+// 2 cm inside it when it prints.
+constexpr qreal kReportMarginMm = 5;
 
 }  // namespace
 
