@@ -11,6 +11,9 @@ scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEAS
 build-bench/bench/bench_requests
 build-bench/bench/bench_cli
 build-bench/bench/bench_corrupted_poll
+# flowtool-cli's quick commands, and what Qt GUI loaded at start would add.
+build-bench/bench/bench_cli_startup 101 flowtool-cli=build-bench/src/cli/flowtool-cli \
+  flowtool-cli+gui=build-bench/src/cli/flowtool-cli
 
 # Start-up of the installed program against a bare Qt Widgets window, on a
 # virtual display: the package is built and installed first.

@@ -5,7 +5,9 @@
 # looks for; clang and its runtime libraries for the fuzz targets,
 # dpkg-dev for the package's dependencies, the rest for the packaging
 # checks, python3 for reading the icon's pixels at build time and for the
-# test that reads a poll log back with its csv module), and any further
+# test that reads a poll log back with its csv module; a font with Cyrillic
+# letters for the commissioning report's PDF, and poppler-utils to read that
+# PDF back in its tests), and any further
 # packages named as arguments (scripts/bench.sh adds the tools it compares
 # with and what its start-up benchmark watches the display with).
 # Only what is missing is installed; sudo is used only when not root.
@@ -19,6 +21,7 @@ packages=(
   xvfb xauth python3
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream lintian mandoc groff-base man-db
+  fonts-dejavu-core poppler-utils
   "$@"
 )
 

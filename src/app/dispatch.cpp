@@ -11,6 +11,7 @@
 #include "app/handlers/parameter_file_handlers.h"
 #include "app/handlers/parameter_handlers.h"
 #include "app/handlers/read_handlers.h"
+#include "app/handlers/report_handlers.h"
 #include "app/handlers/rs485_choice.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/warning.h"
@@ -27,13 +28,14 @@ struct Alternative {
 
 namespace key = element_key;
 
-const std::array<Alternative, 31> kChain = {{
+const std::array<Alternative, 36> kChain = {{
     {Match::Contains, key::kAboutEntry, on_about},
     {Match::Contains, key::kPropertiesEntry, on_properties},
     {Match::Contains, key::kSettingsEntry, on_settings},
     {Match::Contains, key::kLanguageEntry, on_language},
     {Match::Contains, key::kRs485Entry, on_rs485_mode},
     {Match::Contains, key::kTrendEntry, on_trend},
+    {Match::Contains, key::kReportEntry, on_report},
     {Match::Contains, key::kFindMeterEntry, on_find_meter},
     {Match::Contains, key::kSaveParametersEntry, on_save_parameters},
     {Match::Contains, key::kCompareParametersEntry, on_compare_parameters},
@@ -43,6 +45,10 @@ const std::array<Alternative, 31> kChain = {{
     {Match::Equals, key::kTrendStartButton, on_trend_start},
     {Match::Equals, key::kTrendStopButton, on_trend_stop},
     {Match::Equals, key::kTrendSample, on_trend_sample},
+    {Match::Equals, key::kReportSample, on_report_sample},
+    {Match::Equals, key::kReportStopButton, on_report_stop},
+    {Match::Equals, key::kReportSaveButton, on_report_save},
+    {Match::Equals, key::kReportPrintButton, on_report_print},
     {Match::Equals, key::kTrendExportButton, on_trend_export},
     {Match::Equals, key::kUpdateButton, on_update},
     {Match::Equals, key::kConnectButton, on_connect},

@@ -91,6 +91,23 @@ inline constexpr char kTrendSeparatorBox[] = "-TRENDSEPARATOR-";
 inline constexpr char kTrendDecimalCommaBox[] = "-TRENDDECIMALCOMMA-";
 inline constexpr char kTrendLocalTimeBox[] = "-TRENDLOCALTIME-";
 
+// The commissioning report: its menu entry, the dialog's boxes, and the
+// report window's buttons, progress and preview; its timer delivers the
+// sample event.
+inline constexpr char kReportEntry[] = "_key_report_";
+inline constexpr char kReportTechnician[] = "-REPORTTECHNICIAN-";
+inline constexpr char kReportSite[] = "-REPORTSITE-";
+inline constexpr char kReportNotes[] = "-REPORTNOTES-";
+inline constexpr char kReportSeconds[] = "-REPORTSECONDS-";
+inline constexpr char kReportAsFoundFile[] = "-REPORTASFOUND-";
+inline constexpr char kReportChooseFile[] = "-REPORTCHOOSE-";
+inline constexpr char kReportProgress[] = "-REPORTPROGRESS-";
+inline constexpr char kReportPreview[] = "-REPORTPREVIEW-";
+inline constexpr char kReportStopButton[] = "-REPORTSTOP-";
+inline constexpr char kReportSaveButton[] = "-REPORTSAVE-";
+inline constexpr char kReportPrintButton[] = "-REPORTPRINT-";
+inline constexpr char kReportSample[] = "-REPORTSAMPLE-";
+
 // The search for a meter. Each rate's tick box is kFindRate and the rate
 // ("-FINDRATE-9600").
 inline constexpr char kFindMeterEntry[] = "_key_find_meter_";
@@ -142,4 +159,6 @@ inline constexpr char kParameterCompare[] = "-PARAMCOMPARE-";
 inline constexpr char kRestorePlan[] = "-RESTOREPLAN-";
 inline constexpr char kOtherMeterQuestion[] = "-OTHERMETER-";
 inline constexpr char kRestoreResult[] = "-RESTORERESULT-";
+inline constexpr char kReportDialog[] = "-REPORTDIALOG-";
+inline constexpr char kReportWindow[] = "-REPORTWINDOW-";
 }  // namespace window_name

@@ -10,6 +10,7 @@
 #include "app/handlers/connection.h"
 #include "app/handlers/failure_report.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/report_handlers.h"
 #include "app/handlers/rs485_choice.h"
 #include "app/handlers/trend_handlers.h"
 #include "app/main_window.h"
@@ -18,6 +19,7 @@
 #include "app/warning.h"
 #include "language_dicts.h"
 #include "link/console.h"
+#include "windows/report_window.h"
 #include "windows/trend_window.h"
 
 namespace {
@@ -40,12 +42,17 @@ Program::~Program() {
   // The port may still close after the windows have gone: without them.
   state_.link.setWaiter(nullptr);
   delete trendwindow_.data();
+  if (reportSession_) delete reportSession_->window.data();
   delete logwindow_.data();
 }
 
 TrendWindow* Program::trendwindow() const { return static_cast<TrendWindow*>(trendwindow_.data()); }
 
 void Program::setTrendwindow(TrendWindow* window) { trendwindow_ = window; }
+
+void Program::setReportSession(std::unique_ptr<ReportSession> session) {
+  reportSession_ = std::move(session);
+}
 
 void Program::startUp() {
   // The program's constants are compile-time data (app/program_constants.h,
@@ -206,6 +213,7 @@ void Program::closeSendingWindow(const Event& event) {
   }
   if (window == mainwindow_.get()) {
     if (TrendWindow* trend = trendwindow()) trend->stop();
+    stop_report_run(*this);
     save_settings(event);
     finished_ = true;
   }

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,7 @@
 
 class MainWindow;
 class TrendWindow;
+struct ReportSession;
 
 struct ProgramState {
   SettingsValues settings;
@@ -41,6 +44,11 @@ struct ProgramState {
   QString connectedPort;
   // The last read of each field that shows a meter value, by element key.
   QMap<QString, FieldReading> readings;
+  // The first value of each parameter read over the connection numbered
+  // `firstReadsConnection`, by slave: a commissioning report's as found when
+  // no parameter file is given.
+  int firstReadsConnection = 0;
+  QMap<int, std::array<std::optional<std::uint16_t>, 4>> firstParameterReads;
 
   // A request of the handler under way got no answer at all (a timeout).
   bool requestTimedOut = false;
@@ -75,6 +83,9 @@ class Program {
   // The open trend window, or none.
   TrendWindow* trendwindow() const;
   void setTrendwindow(TrendWindow* window);
+  // The commissioning report made last in this run, or none.
+  ReportSession* reportSession() const { return reportSession_.get(); }
+  void setReportSession(std::unique_ptr<ReportSession> session);
 
  private:
   std::optional<Event> takeNext();
@@ -92,6 +103,7 @@ class Program {
   QPointer<QWidget> trendwindow_;
   // Shows the line's waits and lets the operator stop them.
   WindowWaiter waiter_;
+  std::unique_ptr<ReportSession> reportSession_;
   bool finished_ = false;
   bool dispatching_ = false;
 };

@@ -17,8 +17,8 @@
 #include "cli/interrupt.h"
 #include "cli/log_file.h"
 #include "cli/meter_session.h"
-#include "cli/poll_statistics.h"
 #include "device/measurement_rows.h"
+#include "device/poll_statistics.h"
 #include "device/time_stamp.h"
 #include "link/modbus_master.h"
 

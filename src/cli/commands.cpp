@@ -24,6 +24,8 @@ int run_command(CommandContext& context) {
       return run_raw_read(context);
     case Command::RawWrite:
       return run_raw_write(context);
+    case Command::Report:
+      return run_report(context);
     case Command::None:
       break;
   }

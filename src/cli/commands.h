@@ -31,3 +31,4 @@ int run_scan(CommandContext& context);
 int run_poll(CommandContext& context);
 int run_raw_read(CommandContext& context);
 int run_raw_write(CommandContext& context);
+int run_report(CommandContext& context);

@@ -3,6 +3,7 @@
 #include "cli/invocation.h"
 #include "device/bus_scan.h"
 #include "device/meter_baud_rates.h"
+#include "device/report_gathering.h"
 #include "link/rs485_direction.h"
 #include "link/seconds_text.h"
 #include "link/slave_addresses.h"
@@ -44,6 +45,28 @@ std::string scan_text() {
           std::to_string(kDefaultProbeTimeout.count()) + ")\n";
   text += "  --first                stop at the first meter found\n";
   return text;
+}
+
+std::string report_text_help() {
+  return "A commissioning report as a PDF of one or two A4 pages: the meter's\n"
+         "identification, the connection, the four parameters as found and as left with\n"
+         "the changes marked, a measurement run (samples, failed samples, minimum, mean\n"
+         "and maximum of flow and velocity, the volume at its start and end), who made\n"
+         "it and when, and every failure met on the way. As left and the run are read\n"
+         "now; as found is a snapshot file taken earlier, or else this run's first read.\n"
+         "A value that could not be read is marked 'not read'; the report is written all\n"
+         "the same and the command exits 1. Needs no display.\n"
+         "  -o FILE.pdf            the report; an existing FILE is kept and nothing is\n"
+         "                         read (exit 2)\n"
+         "  --as-found FILE        the parameters as found, from a snapshot file\n"
+         "  --duration SECONDS     the measurement run, " +
+         std::to_string(kReportRunSecondsMin) + " to " + std::to_string(kReportRunSecondsMax) +
+         " (default " + std::to_string(kReportRunSecondsDefault) +
+         "), one sample a second\n"
+         "  --technician TEXT      who made the report\n"
+         "  --site TEXT            the site or the meter's tag\n"
+         "  --notes TEXT           notes; shown as typed, as plain text\n"
+         "  --lang ru|en           the report's language (default en)\n";
 }
 
 const std::string kLineOptions =
@@ -184,6 +207,10 @@ const CommandHelp kCommandHelp[] = {
      "the code is sent to the write-enable register first only with --unlock. A\n"
      "read-back that differs exits 3.\n"
      "  --unlock               send the write-enable code ahead of the value\n"},
+    {Command::Report,
+     "report [--as-found FILE] [--duration SECONDS] [--technician TEXT] [--site TEXT]\n"
+     "         [--notes TEXT] [--lang ru|en] -o FILE.pdf",
+     report_text_help()},
 };
 
 const CommandHelp* help_of(Command command) {

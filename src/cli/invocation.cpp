@@ -26,7 +26,7 @@ struct CommandWord {
   Command command;
   const char* name;
 };
-constexpr std::array<CommandWord, 11> kCommands = {{
+constexpr std::array<CommandWord, 12> kCommands = {{
     {Command::Ports, "ports"},
     {Command::Info, "info"},
     {Command::Read, "read"},
@@ -38,6 +38,7 @@ constexpr std::array<CommandWord, 11> kCommands = {{
     {Command::Poll, "poll"},
     {Command::RawRead, "raw-read"},
     {Command::RawWrite, "raw-write"},
+    {Command::Report, "report"},
 }};
 
 struct QuantityWord {
@@ -172,6 +173,35 @@ Status set_output(Parse& parse, const std::string& value) {
   return success();
 }
 
+Status set_as_found(Parse& parse, const std::string& value) {
+  if (value.empty()) return Failure{"--as-found: empty file name"};
+  parse.invocation.report.asFoundFile = value;
+  return success();
+}
+
+Status set_duration(Parse& parse, const std::string& value) {
+  const auto seconds = whole_number_in(value, kReportRunSecondsMin, kReportRunSecondsMax);
+  if (!seconds) return fail_with("--duration", seconds.failure());
+  parse.invocation.report.seconds = static_cast<int>(seconds.value());
+  return success();
+}
+
+Status set_language(Parse& parse, const std::string& value) {
+  const auto language = report_language_named(value);
+  if (!language) return Failure{"--lang: " + quoted(value) + " is not ru or en"};
+  parse.invocation.report.language = *language;
+  return success();
+}
+
+// --technician, --site and --notes: kept as typed; the report shows them as
+// plain text.
+Apply report_text_option(std::string ReportArguments::*field) {
+  return [field](Parse& parse, const std::string& value) {
+    parse.invocation.report.*field = value;
+    return success();
+  };
+}
+
 Status set_slaves(Parse& parse, const std::string& value) {
   const auto slaves = number_ranges(value, kFirstSlaveAddress, kLastSlaveAddress);
   if (!slaves) return fail_with("--slaves", slaves.failure());
@@ -292,7 +322,8 @@ const std::vector<OptionRule>& option_rules() {
       {"--write-enable", true, Command::None, set_write_enable},
       {"--json", false, Command::None, flag(&Invocation::json)},
       {"--trace", false, Command::None, flag(&Invocation::trace)},
-      {"-o", true, Command::Snapshot, set_output},
+      // snapshot and report: checked with the other combinations.
+      {"-o", true, Command::None, set_output},
       {"--dry-run", false, Command::Restore, flag(&Invocation::dryRun)},
       // snapshot, diff and restore: checked with the other combinations.
       {"--force", false, Command::None, flag(&Invocation::force)},
@@ -310,6 +341,12 @@ const std::vector<OptionRule>& option_rules() {
       {"--reconnect", false, Command::Poll, poll_flag(&PollArguments::reconnect)},
       {"--as", true, Command::RawRead, set_raw_format},
       {"--unlock", false, Command::RawWrite, raw_unlock()},
+      {"--as-found", true, Command::Report, set_as_found},
+      {"--duration", true, Command::Report, set_duration},
+      {"--technician", true, Command::Report, report_text_option(&ReportArguments::technician)},
+      {"--site", true, Command::Report, report_text_option(&ReportArguments::site)},
+      {"--notes", true, Command::Report, report_text_option(&ReportArguments::notes)},
+      {"--lang", true, Command::Report, set_language},
   };
   return rules;
 }
@@ -521,6 +558,12 @@ Status check_combinations(Parse& parse,
   if (invocation.force && invocation.command != Command::Snapshot &&
       invocation.command != Command::Diff && invocation.command != Command::Restore)
     return Failure{"--force applies only to snapshot, diff and restore"};
+  if (!invocation.outputFile.empty() && invocation.command != Command::Snapshot &&
+      invocation.command != Command::Report)
+    return Failure{"-o applies only to snapshot and report"};
+  if (invocation.command == Command::Report &&
+      (invocation.outputFile.empty() || invocation.outputFile == "-"))
+    return Failure{"report needs -o FILE.pdf"};
   if (auto scan = check_scan(parse); !scan) return scan;
   if (auto poll = check_poll(parse); !poll) return poll;
   if (auto line = check_line(parse); !line) return line;

@@ -16,6 +16,8 @@
 #include "device/bus_scan.h"
 #include "device/parameters.h"
 #include "device/register_map.h"
+#include "device/report_gathering.h"
+#include "device/report_texts.h"
 #include "link/rs485_direction.h"
 #include "link/seconds_text.h"
 #include "link/serial_port.h"
@@ -34,7 +36,8 @@ enum class Command {
   Scan,
   Poll,
   RawRead,
-  RawWrite
+  RawWrite,
+  Report
 };
 
 // What `read` can read: the three measurements and the four parameters.
@@ -99,6 +102,17 @@ struct RawArguments {
   bool unlock = false;      // raw-write: the write-enable code first
 };
 
+// report [--as-found FILE] [--duration SECONDS] [--technician TEXT]
+// [--site TEXT] [--notes TEXT] [--lang ru|en] -o FILE.pdf
+struct ReportArguments {
+  std::string asFoundFile;  // empty: as found is this run's first read
+  int seconds = kReportRunSecondsDefault;
+  std::string technician;
+  std::string site;
+  std::string notes;
+  ReportLanguage language = ReportLanguage::English;
+};
+
 struct Invocation {
   Command command = Command::None;
   bool help = false;     // --help: the program's help, or the command's
@@ -109,13 +123,14 @@ struct Invocation {
 
   std::vector<Quantity> quantities;  // read; all when none were named
   WriteArguments write;
-  std::string outputFile;    // snapshot -o FILE; empty: standard output
+  std::string outputFile;    // snapshot and report -o FILE; empty: standard output
   std::string snapshotFile;  // diff and restore
   bool dryRun = false;       // restore
   bool force = false;        // restore
   ScanArguments scan;
   PollArguments poll;
   RawArguments raw;
+  ReportArguments report;
 };
 
 // The arguments without the program name. A usage error fails with one line

@@ -29,6 +29,16 @@ std::string millisecond_fraction(std::chrono::system_clock::time_point time,
   return fraction;
 }
 
+// "+03:00": the offset from UTC of a local time.
+std::string utc_offset(const std::tm& local) {
+  const long offset = local.tm_gmtoff;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
+                minutes % 60);
+  return zone;
+}
+
 }  // namespace
 
 std::string utc_seconds(std::chrono::system_clock::time_point time) {
@@ -49,10 +59,15 @@ std::string local_milliseconds(std::chrono::system_clock::time_point time) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(second);
   std::tm local{};
   localtime_r(&seconds, &local);
-  const long offset = local.tm_gmtoff;
-  const long minutes = (offset < 0 ? -offset : offset) / 60;
-  char zone[32];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60,
-                minutes % 60);
-  return date_and_time(local) + fraction + zone;
+  return date_and_time(local) + fraction + utc_offset(local);
+}
+
+std::string local_seconds_readable(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text) + " " + utc_offset(local);
 }

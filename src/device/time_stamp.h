@@ -10,3 +10,6 @@
 std::string utc_seconds(std::chrono::system_clock::time_point time);
 std::string utc_milliseconds(std::chrono::system_clock::time_point time);
 std::string local_milliseconds(std::chrono::system_clock::time_point time);
+// For people rather than programs: "2026-12-17 21:05:07 +03:00", the local
+// time to the second with its offset from UTC.
+std::string local_seconds_readable(std::chrono::system_clock::time_point time);

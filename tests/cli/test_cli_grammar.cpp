@@ -106,6 +106,16 @@ void TestCliGrammar::command_arguments() {
   const Invocation restore = parsed("restore s.json --dry-run --force --port p");
   QVERIFY(restore.dryRun && restore.force);
   QCOMPARE(restore.snapshotFile, std::string("s.json"));
+
+  const Invocation report = parsed(
+      "--port p report --as-found s.json --duration 5 --technician T --site S --notes N "
+      "--lang ru -o r.pdf");
+  QCOMPARE(report.outputFile, std::string("r.pdf"));
+  QCOMPARE(report.report.asFoundFile, std::string("s.json"));
+  QCOMPARE(report.report.seconds, 5);
+  QCOMPARE(report.report.technician + report.report.site + report.report.notes, std::string("TSN"));
+  QVERIFY(report.report.language == ReportLanguage::Russian);
+  QVERIFY(parsed("--port p report -o r.pdf").report.language == ReportLanguage::English);
 }
 
 void TestCliGrammar::scan_and_poll_arguments() {
@@ -292,6 +302,20 @@ void TestCliGrammar::usage_errors_data() {
                                 << "diff needs a snapshot file";
   QTest::newRow("option of another command") << "--port p read --first"
                                              << "--first applies only to scan";
+  QTest::newRow("report without a file") << "--port p report"
+                                         << "report needs -o FILE.pdf";
+  QTest::newRow("report to standard output") << "--port p report -o -"
+                                             << "report needs -o FILE.pdf";
+  QTest::newRow("-o on a read") << "--port p read -o x"
+                                << "-o applies only to snapshot and report";
+  QTest::newRow("report run too short") << "--port p report --duration 0 -o r.pdf"
+                                        << "--duration: ";
+  QTest::newRow("report language") << "--port p report --lang de -o r.pdf"
+                                   << "--lang: 'de' is not ru or en";
+  QTest::newRow("report option on poll") << "--port p poll --technician T"
+                                         << "--technician applies only to report";
+  QTest::newRow("force on a report") << "--port p report --force -o r.pdf"
+                                     << "--force applies only to snapshot, diff and restore";
   QTest::newRow("force on a read") << "--port p read --force"
                                    << "--force applies only to snapshot, diff and restore";
   QTest::newRow("scan slaves") << "--port p scan --slaves 0-10"

@@ -4,7 +4,8 @@
 // while it samples the simulated meter (with one gap); the search for a
 // meter after it found the simulated one; the comparison of a parameter file
 // with the meter; then the main window, the trend, the search and the
-// comparison in English. Also checks that the main window shows its
+// comparison in English; the commissioning report's dialog, its window and
+// the first page of its PDF. Also checks that the main window shows its
 // Russian texts.
 //
 //   screenshot_windows <directory for the PNG files>
@@ -14,8 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -27,6 +32,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/log_view_handlers.h"
+#include "app/handlers/report_handlers.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/settings_table.h"
@@ -36,6 +42,7 @@
 #include "windows/find_meter_dialog.h"
 #include "windows/log_view.h"
 #include "windows/modal.h"
+#include "windows/report_window.h"
 #include "windows/trend_window.h"
 
 namespace key = element_key;
@@ -180,6 +187,50 @@ class Shots {
     if (next_modal_answer_pending()) fail("no comparison window for " + name);
   }
 
+  // The commissioning report: its dialog filled in, the window with the
+  // finished report's preview after a two-second run, and the first page of
+  // the PDF it saves (drawn by pdftoppm).
+  void saveReport(Program& program, const QString& name) {
+    set_next_modal_answer([this, name](QDialog& modal) {
+      modal.findChild<QLineEdit*>(key::kReportTechnician)->setText("Иванов И. И.");
+      modal.findChild<QLineEdit*>(key::kReportSite)->setText("Котельная 3, FT-101");
+      modal.findChild<QPlainTextEdit*>(key::kReportNotes)
+          ->setPlainText("Замена датчика, Kq уточнён по поверке");
+      modal.findChild<QSpinBox*>(key::kReportSeconds)->setValue(2);
+      settle(&modal);
+      saveScreen({&modal}, name + "_dialog");
+      modal.accept();
+    });
+    choose_menu_entry(program, key::kReportEntry);
+    ReportSession* session = program.reportSession();
+    if (!session || !session->window) return fail("no report window for " + name);
+    const bool finished = QTest::qWaitFor(
+        [&] {
+          program.dispatchPending();
+          return session->finished;
+        },
+        30000);
+    if (!finished) return fail("the report's run did not end for " + name);
+    settle(session->window);
+    saveScreen({session->window}, name + "_window");
+    const QString pdf = QDir(directory_).filePath(name + ".pdf");
+    QFile::remove(pdf);
+    set_next_modal_answer([pdf](QDialog& modal) {
+      qobject_cast<QFileDialog*>(&modal)->selectFile(pdf);
+      modal.accept();
+    });
+    program.queue().post(session->window, key::kReportSaveButton);
+    program.dispatchPending();
+    if (!QFile::exists(pdf)) return fail("the report was not saved for " + name);
+    const QString page = QDir(directory_).filePath(name + "_page1");
+    if (QProcess::execute(
+            "pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf, page}) != 0)
+      return fail("pdftoppm could not draw " + pdf);
+    std::fprintf(stderr, "saved %s.png\n", qPrintable(page));
+    session->window->close();
+    program.dispatchPending();
+  }
+
   void fail(const QString& why) {
     std::fprintf(stderr, "FAIL: %s\n", qPrintable(why));
     failed_ = true;
@@ -230,6 +281,7 @@ int main(int argc, char** argv) {
 
   shots.saveTrend(program, "trend");
   shots.saveCompare(program, "compare_parameters");
+  shots.saveReport(program, "report");
 
   // The English window, as the next start after choosing English; the port
   // is free for it once the first window has disconnected.

@@ -4,6 +4,7 @@
 #include "app/element_keys.h"
 #include "app/elements.h"
 #include "app/handlers/failure_report.h"
+#include "app/handlers/report_handlers.h"
 #include "app/main_window.h"
 #include "device/request_rules.h"
 #include "link/console.h"
@@ -36,6 +37,7 @@ std::optional<ParameterReading> read_parameter_from(Program& program, Meter& met
     return std::nullopt;
   }
   request_succeeded(program);
+  note_parameter_read(program.state(), meter.slave(), parameter, value.value());
   return ParameterReading{value.value(), meter.slave()};
 }
 

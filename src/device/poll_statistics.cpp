@@ -1,4 +1,4 @@
-#include "cli/poll_statistics.h"
+#include "device/poll_statistics.h"
 
 #include <algorithm>
 #include <cstdio>

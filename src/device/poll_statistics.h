@@ -1,5 +1,6 @@
 #pragma once
-// What a poll run counts: samples, failed samples by the kind of their first
+// What a run of samples counts (the command line's poll, a report's
+// measurement run): samples, failed samples by the kind of their first
 // failed value, the round trips of the requests that were answered, and the
 // outages (the line lost and opened again), for the summary printed at its
 // end.

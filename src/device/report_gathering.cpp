@@ -1,0 +1,140 @@
+#include "device/report_gathering.h"
+
+#include <utility>
+
+ReportGathering::ReportGathering(Meter& meter, ReportConnection connection, Cause cause)
+    : meter_(meter), cause_(std::move(cause)) {
+  report_.connection = std::move(connection);
+}
+
+void ReportGathering::readIdentification() {
+  auto identification = meter_.readIdentification();
+  if (!identification) {
+    report_.failures.push_back(
+        {ReportStep::Identification, std::nullopt, 0, 0, 1, cause_(identification.failure())});
+    return;
+  }
+  report_.meter = identification.value();
+  checkAsFoundMeter();
+}
+
+void ReportGathering::takeAsFoundFrom(const Snapshot& snapshot, std::string fileName) {
+  report_.asFoundSource = AsFoundSource::File;
+  report_.asFoundFile = std::move(fileName);
+  report_.asFoundTime = snapshot.time;
+  for (std::size_t i = 0; i < kParameters.size(); ++i)
+    report_.parameters[i].asFound = snapshot.raw[i];
+  asFoundSerial_ = snapshot.meter.serialNumber;
+  checkAsFoundMeter();
+}
+
+// Another meter's values are no as-found record of this one: the report says
+// whose they are.
+void ReportGathering::checkAsFoundMeter() {
+  if (asFoundSerial_ && report_.meter && *asFoundSerial_ != report_.meter->serialNumber)
+    report_.asFoundOtherSerial = asFoundSerial_;
+  else
+    report_.asFoundOtherSerial.reset();
+}
+
+void ReportGathering::readAsFound(const EarlierReads& earlier) {
+  report_.asFoundSource = AsFoundSource::FirstRead;
+  for (std::size_t i = 0; i < kParameters.size(); ++i)
+    report_.parameters[i].asFound =
+        earlier[i] ? earlier[i] : readParameter(ReportStep::AsFound, kParameters[i].id);
+}
+
+void ReportGathering::readAsLeft() {
+  for (std::size_t i = 0; i < kParameters.size(); ++i)
+    report_.parameters[i].asLeft = readParameter(ReportStep::AsLeft, kParameters[i].id);
+}
+
+std::optional<std::uint16_t> ReportGathering::readParameter(ReportStep step, Parameter parameter) {
+  const auto value = meter_.readParameter(parameter);
+  if (value) return value.value();
+  report_.failures.push_back({step, parameter, 0, 0, 1, cause_(value.failure())});
+  return std::nullopt;
+}
+
+void ReportGathering::startRun(std::chrono::seconds planned) {
+  report_.run = ReportRun{};
+  report_.run.planned = planned;
+  runSamples_ = static_cast<long>(planned / kReportSampleInterval) + 1;
+  statistics_ = PollStatistics{};
+  flow_ = ValueFiguresAccumulator{};
+  velocity_ = ValueFiguresAccumulator{};
+}
+
+std::optional<std::chrono::steady_clock::time_point> ReportGathering::nextSampleDue() const {
+  const long taken = statistics_.samples();
+  if (taken >= runSamples_) return std::nullopt;
+  if (taken == 0) return std::chrono::steady_clock::now();
+  return runStart_ + taken * kReportSampleInterval;
+}
+
+Sample ReportGathering::takeSample() {
+  const auto started = std::chrono::steady_clock::now();
+  if (statistics_.samples() == 0) runStart_ = started;
+  lastSample_ = started;
+  Sample values;
+  // Once the line is gone nothing more is sent in this sample: each further
+  // request would only fail the same way.
+  const Failure* lost = nullptr;
+  const auto take = [&](std::size_t column, auto&& request) {
+    SampleValue& into = values[column];
+    if (lost) {
+      into.failure = *lost;
+    } else if (const auto result = request()) {
+      into.value = static_cast<double>(result.value());
+      return;
+    } else {
+      into.failure = result.failure();
+      if (result.failure().kind == FailureKind::PortGone) lost = &*into.failure;
+    }
+    into.cause = cause_(*into.failure);
+    addSampleFailure(static_cast<int>(column), into.cause);
+  };
+  take(0, [&] { return meter_.readFlow(); });
+  take(1, [&] { return meter_.readVelocity(); });
+  take(2, [&] { return meter_.readVolume(); });
+
+  const SampleValue* failed = nullptr;
+  for (const SampleValue& value : values)
+    if (value.failure && !failed) failed = &value;
+  if (failed)
+    statistics_.addFailed(failed->failure->kind);
+  else
+    statistics_.addGood();
+  if (values[0].value) flow_.add(*values[0].value);
+  if (values[1].value) velocity_.add(*values[1].value);
+  // The volume at the start is the first sample's; a first sample whose
+  // volume failed leaves it not read rather than taking a later one.
+  if (statistics_.samples() == 1) report_.run.volumeStart = values[2].value;
+  report_.run.volumeEnd = values[2].value;
+  return values;
+}
+
+void ReportGathering::addSampleFailure(int column, const std::string& cause) {
+  const long sample = statistics_.samples() + 1;
+  for (ReportFailure& failure : report_.failures)
+    if (failure.step == ReportStep::Sample && failure.column == column && failure.cause == cause) {
+      ++failure.count;
+      return;
+    }
+  report_.failures.push_back({ReportStep::Sample, std::nullopt, column, sample, 1, cause});
+}
+
+void ReportGathering::endRun(bool stopped) {
+  ReportRun& run = report_.run;
+  run.samples = statistics_.samples();
+  run.failedSamples = statistics_.failures();
+  run.stopped = stopped;
+  run.seconds =
+      run.samples > 1 ? std::chrono::duration<double>(lastSample_ - runStart_).count() : 0.0;
+  run.flow = flow_.figures();
+  run.velocity = velocity_.figures();
+  if (run.samples == 0) {
+    run.volumeStart.reset();
+    run.volumeEnd.reset();
+  }
+}
