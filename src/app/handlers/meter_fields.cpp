@@ -4,6 +4,7 @@
 
 #include "app/element_keys.h"
 #include "app/elements.h"
+#include "app/main_window.h"
 #include "app/field_freshness.h"
 #include "app/handlers/failure_report.h"
 #include "app/qt_text.h"
