@@ -68,6 +68,7 @@ class TestMeterParameters : public QObject {
   void parameter_reads();
   void write_the_meter_keeps_another_value_data();
   void write_the_meter_keeps_another_value();
+  void write_whose_read_back_fails();
   void write_failures_data();
   void write_failures();
   void write_enable_code_from_settings();
@@ -369,6 +370,25 @@ void TestMeterParameters::write_the_meter_keeps_another_value() {
   QCOMPARE(field_look(session.program(), box).look, FieldLook::Look::Fresh);
   if (box == key::kFieldTypeBox)
     QCOMPARE(session.text(key::kFieldTypeFrequency), QString("3.125 Hz"));
+}
+
+void TestMeterParameters::write_whose_read_back_fails() {
+  // The meter takes the write and is gone before the read-back.
+  ProgramSession session({"--hangup", "1@28"});
+  REQUIRE_READY(session);
+  session.type(key::kKqField, "1");
+  session.press(key::kWriteKqButton);
+
+  const QStringList lines = session.finishConsole();
+  QVERIFY2(lines_match(lines, {"1", "10000", "Write Kq", "Ошибка: *"}),
+           qPrintable(lines.join(" | ")));
+  // Nothing is known of what the meter holds: the typed text stays, as typed.
+  QCOMPARE(session.text(key::kKqField), QString("1"));
+  const FieldLook look = field_look(session.program(), key::kKqField);
+  QCOMPARE(look.look, FieldLook::Look::Edited);
+  QVERIFY2(look.toolTip.contains("Прибор подтвердил запись, но прочитать значение после неё не "
+                                 "удалось: "),
+           qPrintable(look.toolTip));
 }
 
 void TestMeterParameters::write_failures_data() {

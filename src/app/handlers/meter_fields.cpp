@@ -1,6 +1,8 @@
 #include "app/handlers/meter_fields.h"
 
+#include <QString>
 #include <chrono>
+#include <optional>
 
 #include "app/element_keys.h"
 #include "app/elements.h"

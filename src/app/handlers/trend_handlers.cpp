@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <chrono>
