@@ -5,7 +5,8 @@
 // All included) and a meter that hangs up. Prints one result line per
 // measure; bench/RESULTS.md keeps them. `bench_requests [read_all]
 // [volume_read] [memory] [log_view] [silent_meter] [vanished_port]
-// [silent_read_all] [responsive_wait]` runs only the named measures.
+// [silent_read_all] [responsive_wait] [read_all_waiter]` runs only the named
+// measures.
 #include <sys/resource.h>
 
 #include <fcntl.h>
@@ -73,10 +74,14 @@ bool connect_at(Program& program, const SimMeterProcess& meter, int baud) {
   return connect_to(program, meter);
 }
 
-void bench_read_all(int baud, int rounds) {
+// With `windowWaits` off the line waits in poll(2) as the command line's
+// does, without the window's own event loop: the two, measured one after
+// the other under the same load, tell what the responsive window costs.
+void bench_read_all(int baud, int rounds, bool windowWaits = true) {
   SimMeterProcess meter({"--baud", QString::number(baud)});
   Program program;
   program.startUp();
+  if (!windowWaits) program.state().link.setWaiter(nullptr);
   if (!connect_at(program, meter, baud)) {
     std::fprintf(stderr, "could not connect to the simulated meter\n");
     return;
@@ -94,10 +99,11 @@ void bench_read_all(int baud, int rounds) {
                  static_cast<long long>(meter.requests().size()), rounds * kReadAllRequests);
   const double lineMs = kReadAllBytes * 10.0 * 1000.0 / baud;
   std::fprintf(stderr,
-               "read_all baud=%d rounds=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f line_ms=%.1f "
-               "overhead_ms=%.1f\n",
-               baud, rounds, median(ms), *std::min_element(ms.begin(), ms.end()),
-               *std::max_element(ms.begin(), ms.end()), lineMs, median(ms) - lineMs);
+               "read_all baud=%d window_waits=%d rounds=%d median_ms=%.1f min_ms=%.1f "
+               "max_ms=%.1f line_ms=%.1f overhead_ms=%.1f\n",
+               baud, windowWaits ? 1 : 0, rounds, median(ms),
+               *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+               lineMs, median(ms) - lineMs);
 }
 
 // The window's volume read, `reads` presses against a meter with line timing
@@ -214,10 +220,8 @@ void bench_silent_read_all(int timeoutSeconds) {
   const double disconnect = press_ms(program, key::kConnectButton);
   std::fprintf(stderr,
                "silent_read_all timeout_s=%d requests=%lld read_all_ms=%.0f "
-               "disconnect_after_ms=%.0f together_ms=%.0f
-               ",
-               timeoutSeconds,
-               static_cast<long long>(meter.requests().size()), readAll, disconnect,
+               "disconnect_after_ms=%.0f together_ms=%.0f\n",
+               timeoutSeconds, static_cast<long long>(meter.requests().size()), readAll, disconnect,
                readAll + disconnect);
   raw_store()->remove(setting::kMbtimeout.key);
 }
@@ -406,6 +410,12 @@ int main(int argc, char** argv) {
   if (wanted("read_all")) {
     bench_read_all(19200, 20);
     bench_read_all(115200, 20);
+  }
+  if (wanted("read_all_waiter")) {
+    for (int round = 0; round < 3; ++round) {
+      bench_read_all(19200, 20, true);
+      bench_read_all(19200, 20, false);
+    }
   }
   if (wanted("volume_read")) {
     bench_volume_read(19200, 100, 0);
