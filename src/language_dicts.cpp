@@ -278,6 +278,10 @@ const LanguageTable lang_dict_en({
     {"report save failed", "The report was not saved"},
     {"report save failed whole", "The report was not saved to %1: %2"},
     {"report not connected", "The report is made only while connected"},
+    {"report reading identification", "Reading the identification"},
+    {"report reading as found", "Reading the parameters as found"},
+    {"report reading as left", "Reading the parameters as left"},
+    {"report measuring", "Measuring"},
 });
 
 const LanguageTable lang_dict_ru({
@@ -544,6 +548,10 @@ const LanguageTable lang_dict_ru({
     {"report save failed", "Отчёт не сохранён"},
     {"report save failed whole", "Отчёт не сохранён в %1: %2"},
     {"report not connected", "Отчёт составляется только при подключении"},
+    {"report reading identification", "Чтение идентификации"},
+    {"report reading as found", "Чтение параметров до работ"},
+    {"report reading as left", "Чтение параметров после работ"},
+    {"report measuring", "Измерение"},
 });
 
 const std::map<std::string, const LanguageTable*> lang_dicts = {

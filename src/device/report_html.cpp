@@ -73,7 +73,7 @@ std::string figure(const std::optional<ValueFigures>& figures, double ValueFigur
   return measurement_number((*figures).*which, decimals, false);
 }
 
-std::string seconds_text(double seconds) {
+std::string run_seconds_text(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", seconds);
   return text;
@@ -157,8 +157,8 @@ void run_section(ReportPage& page, const ReportRun& run) {
   page.heading(ReportText::RunSection);
   page.openTable();
   const std::string unit = " " + page.word(ReportText::Seconds);
-  std::string length =
-      seconds_text(run.seconds) + unit + " (" + std::to_string(run.planned.count()) + unit + ")";
+  std::string length = run_seconds_text(run.seconds) + unit + " (" +
+                       std::to_string(run.planned.count()) + unit + ")";
   if (run.stopped) length += ", " + page.word(ReportText::RunStopped);
   page.row(ReportText::RunLength, length);
   page.row(ReportText::Samples, std::to_string(run.samples));

@@ -28,7 +28,13 @@ int main(int argc, char** argv) {
     std::fputs("flowtool-report-pdf: cannot read standard input\n", stderr);
     return 1;
   }
-  const QByteArray html = in.read(kReportPageMaxBytes + 1);
+  // Read to the end: one read of a pipe may give only part of the page.
+  QByteArray html;
+  while (html.size() <= kReportPageMaxBytes) {
+    const QByteArray piece = in.read(64 * 1024);
+    if (piece.isEmpty()) break;
+    html += piece;
+  }
   if (html.size() > kReportPageMaxBytes) {
     std::fputs("flowtool-report-pdf: the page is too long\n", stderr);
     return 1;

@@ -74,6 +74,39 @@ void finish_report(ReportSession& session, bool stopped, const QString& status) 
                           : l_text(report.complete() ? "report done" : "report incomplete"));
 }
 
+// The step the session is at, then the next one posted at once (the run's
+// samples then come on the window's timer).
+void take_report_step(Program& program, ReportSession& session) {
+  ProgramState& state = program.state();
+  ReportGathering& gathering = *session.gathering;
+  switch (session.phase) {
+    case ReportPhase::Identification:
+      gathering.readIdentification();
+      if (session.asFound) gathering.takeAsFoundFrom(*session.asFound, session.asFoundFile);
+      session.phase = session.asFound ? ReportPhase::AsLeft : ReportPhase::AsFound;
+      break;
+    case ReportPhase::AsFound:
+      gathering.readAsFound(first_reads(state, session.slave));
+      for (const ReportParameter& row : gathering.report().parameters)
+        if (row.asFound) note_parameter_read(state, session.slave, row.parameter, *row.asFound);
+      session.phase = ReportPhase::AsLeft;
+      break;
+    case ReportPhase::AsLeft:
+      gathering.readAsLeft();
+      gathering.startRun(std::chrono::seconds(session.seconds));
+      session.phase = ReportPhase::Run;
+      break;
+    case ReportPhase::Run:
+      return;
+  }
+  static constexpr const char* kNextStepText[] = {"report reading identification",
+                                                  "report reading as found",
+                                                  "report reading as left", "report measuring"};
+  session.window->showProgress(l_text(kNextStepText[static_cast<int>(session.phase)]));
+  if (!program.queue().holds([](const Event& e) { return e.name == key::kReportSample; }))
+    program.queue().post(session.window, key::kReportSample);
+}
+
 }  // namespace
 
 void note_parameter_read(ProgramState& state, int slave, Parameter parameter, std::uint16_t value) {
@@ -131,16 +164,9 @@ void on_report(Program& program, const Event& event) {
   report.site = request->site.toStdString();
   report.notes = request->notes.toStdString();
 
-  gathering.readIdentification();
-  if (asFound) {
-    gathering.takeAsFoundFrom(*asFound, request->asFoundFile.toStdString());
-  } else {
-    gathering.readAsFound(first_reads(state, slave));
-    for (const ReportParameter& row : report.parameters)
-      if (row.asFound) note_parameter_read(state, slave, row.parameter, *row.asFound);
-  }
-  gathering.readAsLeft();
-  gathering.startRun(std::chrono::seconds(request->seconds));
+  session->asFound = std::move(asFound);
+  session->asFoundFile = request->asFoundFile.toStdString();
+  session->seconds = request->seconds;
 
   if (ReportSession* earlier = program.reportSession(); earlier && earlier->window)
     earlier->window->close();
@@ -149,6 +175,7 @@ void on_report(Program& program, const Event& event) {
   program.setReportSession(std::move(session));
   window->show();
   place_beside(window, program.mainwindow());
+  window->showProgress(l_text("report reading identification"));
   window->startRun(static_cast<int>(std::chrono::milliseconds(kReportSampleInterval).count()));
 }
 
@@ -162,6 +189,7 @@ void on_report_sample(Program& program, const Event& event) {
   if (!state.connectstatus() || state.connectionNumber != session->connection)
     return finish_report(*session, true, l_text("report connection changed"));
   ReportGathering& gathering = *session->gathering;
+  if (session->phase != ReportPhase::Run) return take_report_step(program, *session);
   gathering.takeSample();
   if (!gathering.nextSampleDue()) return finish_report(*session, false, QString());
   session->window->showProgress(
