@@ -1,6 +1,7 @@
 #include "link/rs485_direction.h"
 
 #include <sys/ioctl.h>
+#include <termios.h>
 
 #include "link/modbus_error.h"
 #include "link/quoted.h"
@@ -16,6 +17,24 @@ int modem_lines_answer(int fd) {
   int lines = 0;
   if (::ioctl(fd, TIOCMGET, &lines) == -1) return -1;
   return ::ioctl(fd, TIOCMSET, &lines);
+}
+
+// RTS as libmodbus switches it around each request, with one change: before
+// the transmitter is released, the port's output is drained. libmodbus
+// waits what the request takes at the rate the port was opened with; a bus
+// scan changes the rate on the open port, and at a slower one RTS would drop
+// while the request is still leaving the adapter.
+void drain_then_set_rts(modbus_t* ctx, int on) {
+  const int fd = modbus_get_socket(ctx);
+  const bool toIdle = (on != 0) == (modbus_rtu_get_rts(ctx) != MODBUS_RTU_RTS_UP);
+  if (toIdle) (void)::tcdrain(fd);
+  int lines = 0;
+  if (::ioctl(fd, TIOCMGET, &lines) == -1) return;
+  if (on)
+    lines |= TIOCM_RTS;
+  else
+    lines &= ~TIOCM_RTS;
+  (void)::ioctl(fd, TIOCMSET, &lines);
 }
 
 Failure refused(const std::string& port, Rs485Mode mode, int error) {
@@ -76,6 +95,7 @@ Status Rs485Control::apply(modbus_t* ctx, const Rs485Direction& direction,
       const auto set = modbus_call([&] {
         if (direction.rtsDelay && modbus_rtu_set_rts_delay(ctx, *direction.rtsDelay) == -1)
           return -1;
+        if (modbus_rtu_set_custom_rts(ctx, drain_then_set_rts) == -1) return -1;
         return modbus_rtu_set_rts(ctx, rts);
       });
       if (set.failed()) return refused(port, direction.mode, set.error);

@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "link/modbus_error.h"
@@ -154,7 +157,20 @@ class RtuTcpLine::Relay {
     if (piped.failed()) return modbus_failure(piped.error);
     wakeRead_ = ends[0];
     wakeWrite_ = ends[1];
-    thread_ = std::thread([this] { run(); });
+    // The relay takes no signal: Ctrl-C and the like reach the program's own
+    // thread, as they did before the relay existed.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    int error = 0;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error& failure) {
+      error = failure.code().value();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (error != 0) return modbus_failure(error);
     return success();
   }
 

@@ -40,7 +40,7 @@ void TestSimMeterCommandLine::help_describes_every_option() {
                              "--wrong-slave",   "--garbage",    "--hangup",
                              "--ignore-writes", "--answer-log", "--tcp",
                              "--random-fault",  "--seed",       "--distinct-values",
-                             "--volume-rate",   "--at-once"}) {
+                             "--volume-rate",   "--at-once",    "--rtu-tcp"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }
@@ -122,6 +122,15 @@ void TestSimMeterCommandLine::tcp_refuses_what_only_a_line_has_data() {
   QTest::newRow("host name") << QStringList{"--tcp", "localhost:0"} << "localhost:0";
   QTest::newRow("no port") << QStringList{"--tcp", "127.0.0.1"} << "127.0.0.1";
   QTest::newRow("port too large") << QStringList{"--tcp", "127.0.0.1:65536"} << "65536";
+  // RTU frames over TCP keep the frame faults but have no terminal.
+  const QStringList rtuTcp = {"--rtu-tcp", "127.0.0.1:0"};
+  QTest::newRow("RTU over TCP: link")
+      << rtuTcp + QStringList{"--link", "/tmp/never-made"} << "--link";
+  QTest::newRow("RTU over TCP: baud") << QStringList{"--baud", "9600"} + rtuTcp << "--baud";
+  QTest::newRow("RTU over TCP and Modbus TCP")
+      << rtuTcp + QStringList{"--tcp", "127.0.0.1:0"} << "--tcp";
+  QTest::newRow("RTU over TCP: host name")
+      << QStringList{"--rtu-tcp", "localhost:0"} << "wants an IPv4 address";
 }
 
 void TestSimMeterCommandLine::tcp_refuses_what_only_a_line_has() {
@@ -135,7 +144,9 @@ void TestSimMeterCommandLine::tcp_refuses_what_only_a_line_has() {
   QCOMPARE(meter.exitCode(), 2);
   QVERIFY(meter.readAllStandardOutput().isEmpty());
   const QString error = QString::fromUtf8(meter.readAllStandardError()).section('\n', 0, 0);
-  QVERIFY2(error.startsWith("sim_meter: --tcp: ") && error.contains(named), qPrintable(error));
+  const QString option = arguments.contains("--rtu-tcp") ? "--rtu-tcp" : "--tcp";
+  QVERIFY2(error.startsWith("sim_meter: " + option + ": ") && error.contains(named),
+           qPrintable(error));
 }
 
 void TestSimMeterCommandLine::prints_port_and_removes_link_on_signal_data() {
