@@ -133,10 +133,14 @@ WaitEnd WindowWaiter::waitReadable(int fd, const WaitPurpose& purpose) {
   waiting_ = false;
   if (onWaiting_) onWaiting_(false);
   hide();
+  if (end != WaitEnd::TimedOut) return end;
+  // Bytes that came before the time ran out count, whichever of the two the
+  // loop happened to deliver first (a busy window may take a while to get to
+  // either): a quiet line must really have been quiet.
+  if (readable_now(fd)) return WaitEnd::Readable;
   // The timer counts whole milliseconds: what is left of the wait, if
   // anything, is waited out without the loop.
-  if (end == WaitEnd::TimedOut && Clock::now() < purpose.until)
-    return poll_readable(fd, purpose.until);
+  if (Clock::now() < purpose.until) return poll_readable(fd, purpose.until);
   return end;
 }
 
