@@ -133,30 +133,9 @@ class Poll {
     return false;
   }
 
-  // Flow, velocity and volume, each on its own: one that fails leaves the
-  // others. Once the line is gone, nothing more is sent in this sample.
   Sample read() {
-    Meter& meter = session_.meter();
-    Sample values;
-    const auto take = [&](SampleValue& into, auto&& request) {
-      for (const SampleValue& earlier : values)
-        if (earlier.failure && earlier.failure->kind == FailureKind::PortGone) {
-          into.failure = earlier.failure;
-          into.cause = earlier.cause;
-          return;
-        }
-      const auto result = request();
-      if (result) {
-        into.value = static_cast<double>(result.value());
-      } else {
-        into.failure = result.failure();
-        into.cause = session_.cause(result.failure());
-      }
-    };
-    take(values[0], [&] { return meter.readFlow(); });
-    take(values[1], [&] { return meter.readVelocity(); });
-    take(values[2], [&] { return meter.readVolume(); });
-    return values;
+    return read_sample(session_.meter(),
+                       [this](const Failure& failure) { return session_.cause(failure); });
   }
 
   void finish(std::chrono::system_clock::time_point started, const Sample& values) {

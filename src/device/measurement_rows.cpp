@@ -1,6 +1,7 @@
 #include "device/measurement_rows.h"
 
 #include "device/encodings.h"
+#include "device/meter.h"
 
 const std::array<ValueColumn, 3> kMeasurementColumns = {{
     {"flow", "flow_m3h", "flow_error", 6, 6, "m3/h"},
@@ -60,4 +61,25 @@ std::string measurement_csv_row(const std::string& time, const Sample& sample,
   for (const SampleValue& value : sample)
     row += style.separator + (value.failure ? csv_field(value.cause, style.separator) : "");
   return row;
+}
+
+Sample read_sample(Meter& meter, const std::function<std::string(const Failure&)>& cause) {
+  Sample values;
+  const Failure* lost = nullptr;
+  const auto take = [&](SampleValue& into, auto&& request) {
+    if (lost) {
+      into.failure = *lost;
+    } else if (const auto result = request()) {
+      into.value = static_cast<double>(result.value());
+      return;
+    } else {
+      into.failure = result.failure();
+      if (result.failure().kind == FailureKind::PortGone) lost = &*into.failure;
+    }
+    into.cause = cause(*into.failure);
+  };
+  take(values[0], [&] { return meter.readFlow(); });
+  take(values[1], [&] { return meter.readVelocity(); });
+  take(values[2], [&] { return meter.readVolume(); });
+  return values;
 }

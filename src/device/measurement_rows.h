@@ -5,10 +5,13 @@
 // one reads like a file from the other.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "result.h"
+
+class Meter;
 
 // One measured value of a sample: its number, or why it failed.
 struct SampleValue {
@@ -63,3 +66,9 @@ std::string measurement_csv_header(const CsvStyle& style);
 // failures' causes (empty where none failed).
 std::string measurement_csv_row(const std::string& time, const Sample& sample,
                                 const CsvStyle& style);
+
+// Flow, velocity and volume of one sample, each read on its own: one that
+// fails leaves the others. Once the line is gone nothing more is sent in the
+// sample; the values after it carry the same failure. `cause` words each
+// failure for the front end that shows it.
+Sample read_sample(Meter& meter, const std::function<std::string(const Failure&)>& cause);

@@ -76,27 +76,9 @@ Sample ReportGathering::takeSample() {
   const auto started = std::chrono::steady_clock::now();
   if (statistics_.samples() == 0) runStart_ = started;
   lastSample_ = started;
-  Sample values;
-  // Once the line is gone nothing more is sent in this sample: each further
-  // request would only fail the same way.
-  const Failure* lost = nullptr;
-  const auto take = [&](std::size_t column, auto&& request) {
-    SampleValue& into = values[column];
-    if (lost) {
-      into.failure = *lost;
-    } else if (const auto result = request()) {
-      into.value = static_cast<double>(result.value());
-      return;
-    } else {
-      into.failure = result.failure();
-      if (result.failure().kind == FailureKind::PortGone) lost = &*into.failure;
-    }
-    into.cause = cause_(*into.failure);
-    addSampleFailure(static_cast<int>(column), into.cause);
-  };
-  take(0, [&] { return meter_.readFlow(); });
-  take(1, [&] { return meter_.readVelocity(); });
-  take(2, [&] { return meter_.readVolume(); });
+  const Sample values = read_sample(meter_, cause_);
+  for (std::size_t column = 0; column < values.size(); ++column)
+    if (values[column].failure) addSampleFailure(static_cast<int>(column), values[column].cause);
 
   const SampleValue* failed = nullptr;
   for (const SampleValue& value : values)

@@ -37,3 +37,14 @@ WaitEnd QuietLine::await(int fd, Line& line, WaitPurpose purpose, Clock::time_po
   }
   return WaitEnd::TimedOut;
 }
+
+void QuietLine::awaitBeforeClose(int fd, Line& line, int baudRate) {
+  if (!pending) return;
+  WaitPurpose purpose;
+  purpose.kind = WaitPurpose::Kind::Close;
+  purpose.baudRate = baudRate;
+  const Clock::duration longest =
+      closeBound > Clock::duration::zero() ? std::min(silence, closeBound) : silence;
+  (void)await(fd, line, purpose, Clock::now() + longest);
+  pending = false;
+}

@@ -35,4 +35,9 @@ struct QuietLine {
   // request still waits it out.
   WaitEnd await(int fd, Line& line, WaitPurpose purpose,
                 Clock::time_point latest = Clock::time_point::max());
+  // The wait before the line is closed: what is owed of the silence, but
+  // never past `closeBound` from now, as a wait of kind Close at
+  // `baudRate`. Afterwards nothing is pending, even when it was stopped:
+  // the line is going.
+  void awaitBeforeClose(int fd, Line& line, int baudRate);
 };

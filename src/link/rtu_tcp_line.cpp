@@ -284,16 +284,7 @@ void RtuTcpLine::close() {
   if (!ctx_) return;
   // As on a serial port: an answer still on its way belongs to nobody, and
   // the server would hand it to whoever connects next.
-  QuietLine& line = quiet();
-  if (line.pending) {
-    WaitPurpose purpose;
-    purpose.kind = WaitPurpose::Kind::Close;
-    const auto longest = line.closeBound > QuietLine::Clock::duration::zero()
-                             ? std::min(line.silence, line.closeBound)
-                             : line.silence;
-    (void)line.await(modbus_get_socket(ctx_), *this, purpose, QuietLine::Clock::now() + longest);
-    line.pending = false;
-  }
+  quiet().awaitBeforeClose(modbus_get_socket(ctx_), *this, 0);
   modbus_set_debug(ctx_, FALSE);
   modbus_close(ctx_);
   modbus_free(ctx_);

@@ -227,17 +227,7 @@ Status SerialPort::close() {
   // operator is waiting to disconnect or to leave, and the
   // flush below and the next program's own flush at its open throw away
   // whatever comes later. A line that is clean costs nothing.
-  QuietLine& line = quiet();
-  if (line.pending) {
-    WaitPurpose purpose;
-    purpose.kind = WaitPurpose::Kind::Close;
-    purpose.baudRate = settings_.baudRate;
-    const auto longest = line.closeBound > QuietLine::Clock::duration::zero()
-                             ? std::min(line.silence, line.closeBound)
-                             : line.silence;
-    (void)line.await(modbus_get_socket(ctx_), *this, purpose, QuietLine::Clock::now() + longest);
-    line.pending = false;
-  }
+  quiet().awaitBeforeClose(modbus_get_socket(ctx_), *this, settings_.baudRate);
   modbus_set_debug(ctx_, FALSE);
   // A port that is gone has nothing left to flush; it is closed all the same.
   (void)modbus_call([&] { return modbus_flush(ctx_); });

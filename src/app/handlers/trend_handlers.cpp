@@ -108,31 +108,6 @@ void keep_on_screen(QWidget* window) {
   if (x != resized.left() || y != resized.top()) window->move(x, y);
 }
 
-// Flow, velocity and volume, each read on its own: one that fails leaves the
-// others. Once the line is gone nothing more is sent in this sample.
-Sample read_sample(Meter& meter) {
-  Sample values;
-  const auto take = [&values](SampleValue& into, auto&& request) {
-    for (const SampleValue& earlier : values)
-      if (earlier.failure && earlier.failure->kind == FailureKind::PortGone) {
-        into.failure = earlier.failure;
-        into.cause = earlier.cause;
-        return;
-      }
-    const auto result = request();
-    if (result) {
-      into.value = static_cast<double>(result.value());
-    } else {
-      into.failure = result.failure();
-      into.cause = window_failure_text(result.failure());
-    }
-  };
-  take(values[kTrendFlow], [&] { return meter.readFlow(); });
-  take(values[kTrendVelocity], [&] { return meter.readVelocity(); });
-  take(values[kTrendVolume], [&] { return meter.readVolume(); });
-  return values;
-}
-
 // The export: the library's CSV of the command line's poll, in the style
 // chosen.
 std::string trend_csv(const std::vector<TrendSample>& samples, const TrendExportStyle& style) {
@@ -191,7 +166,7 @@ void on_trend_sample(Program& program, const Event& event) {
     master->setRequestObserver([&firstSent](const ModbusMaster::RequestRecord& record) {
       if (!firstSent) firstSent = record.sentAt;
     });
-  sample.values = read_sample(meter);
+  sample.values = read_sample(meter, window_failure_text);
   if (master) master->setRequestObserver({});
   if (firstSent)
     sample.time = QDateTime::fromMSecsSinceEpoch(
