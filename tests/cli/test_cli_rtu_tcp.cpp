@@ -141,7 +141,9 @@ void TestCliRtuTcp::late_answer_is_not_taken_for_the_next_request() {
   QVERIFY2(run.exitCode == 1, run.describe());
   QCOMPARE(run.outLines().size(), 1);
   QVERIFY2(run.out.contains("velocity 1.2500 m/s"), run.describe());
-  QVERIFY2(!run.out.contains("12.5"), run.describe());
+  // Flow's 12.5 appears nowhere as a value (the time stamp may hold "12.5").
+  QVERIFY2(run.out.contains("flow failed: timeout"), run.describe());
+  QVERIFY2(!run.out.contains("flow 12.5") && !run.out.contains("velocity 12.5"), run.describe());
 }
 
 // The server goes away (its connection closes) and comes back at the same
