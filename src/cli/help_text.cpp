@@ -11,11 +11,11 @@
 
 namespace {
 
-// "1-247"
+// The slave addresses as a range, first-last.
 const std::string kSlaveAddresses =
     std::to_string(kFirstSlaveAddress) + "-" + std::to_string(kLastSlaveAddress);
 
-// "4800,9600,19200,57600,115200"
+// The meter's baud rates, comma-separated.
 std::string meter_baud_rates() {
   std::string rates;
   for (const int rate : kMeterBaudRates) rates += (rates.empty() ? "" : ",") + std::to_string(rate);
