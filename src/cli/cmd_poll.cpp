@@ -141,13 +141,7 @@ class Poll {
   void finish(std::chrono::system_clock::time_point started, const Sample& values) {
     const auto when = firstSent_.value_or(started);
     const std::string time = options_.localTime ? local_milliseconds(when) : utc_milliseconds(when);
-    const SampleValue* failed = nullptr;
-    for (const SampleValue& value : values)
-      if (value.failure && !failed) failed = &value;
-    if (failed)
-      statistics_.addFailed(failed->failure->kind);
-    else
-      statistics_.addGood();
+    statistics_.addSample(values);
     if (invocation_.json)
       printJson(time, values);
     else if (options_.csv)

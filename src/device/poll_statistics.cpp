@@ -22,6 +22,15 @@ double median(std::vector<double> values) {
 
 void PollStatistics::addGood() { ++samples_; }
 
+void PollStatistics::addSample(const Sample& values) {
+  for (const SampleValue& value : values)
+    if (value.failure) {
+      addFailed(value.failure->kind);
+      return;
+    }
+  addGood();
+}
+
 void PollStatistics::addRoundTrip(std::chrono::nanoseconds roundTrip) {
   roundTripsMs_.push_back(std::chrono::duration<double, std::milli>(roundTrip).count());
 }

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "device/measurement_rows.h"
 #include "result.h"
 
 class PollStatistics {
  public:
   void addGood();
   void addFailed(FailureKind kind);
+  // A sample of flow, velocity and volume: good, or failed by the kind of
+  // its first failed value.
+  void addSample(const Sample& values);
   // One request that got an answer (a value or a Modbus exception); a
   // request that timed out or came back garbled has no round trip.
   void addRoundTrip(std::chrono::nanoseconds roundTrip);

@@ -80,13 +80,7 @@ Sample ReportGathering::takeSample() {
   for (std::size_t column = 0; column < values.size(); ++column)
     if (values[column].failure) addSampleFailure(static_cast<int>(column), values[column].cause);
 
-  const SampleValue* failed = nullptr;
-  for (const SampleValue& value : values)
-    if (value.failure && !failed) failed = &value;
-  if (failed)
-    statistics_.addFailed(failed->failure->kind);
-  else
-    statistics_.addGood();
+  statistics_.addSample(values);
   if (values[0].value) flow_.add(*values[0].value);
   if (values[1].value) velocity_.add(*values[1].value);
   // The volume at the start is the first sample's; a first sample whose
