@@ -2,8 +2,12 @@
 // flowtool-cli as a child process of a test: its exit status, standard
 // output and standard error. Standard input is empty.
 
+#include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 struct CliRun {
   int exitCode = -1;
@@ -24,3 +28,21 @@ CliRun run_cli(const QStringList& arguments, const QString& workingDirectory = {
 // Runs `flowtool-cli ARGUMENTS | READER` in bash; the standard output is the
 // reader's, and "cli exit N" (flowtool-cli's status) ends the standard error.
 CliRun run_cli_into_pipe(const QString& reader, const QStringList& arguments);
+
+// A run of flowtool-cli that the test steers while it runs; it is killed
+// when it goes out of scope still running.
+struct LiveCli {
+  QProcess process;
+
+  explicit LiveCli(const QStringList& arguments);
+  ~LiveCli();
+  LiveCli(const LiveCli&) = delete;
+  LiveCli& operator=(const LiveCli&) = delete;
+
+  // What it has written to standard output so far.
+  QByteArray output();
+  // Waits until `done` holds; false after 20 s or once the program ended.
+  bool waitFor(const std::function<bool()>& done);
+  bool waitForOutput(const QByteArray& text);
+  bool waitForOutputLines(int lines);
+};

@@ -48,51 +48,6 @@ QJsonObject json_of(const QString& text) {
   return document.object();
 }
 
-// A run of flowtool-cli that the test steers while it runs.
-struct LiveCli {
-  QProcess process;
-
-  explicit LiveCli(const QStringList& arguments) {
-    process.setProgram(FLOWTOOL_CLI_PATH);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-  }
-  ~LiveCli() {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
-  }
-  bool waitForOutput(const QByteArray& text) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!process.peek(1 << 20).contains(text)) {
-      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
-      process.waitForReadyRead(100);
-    }
-    return true;
-  }
-  bool waitForRequests(const SimMeterProcess& meter) {
-    QElapsedTimer timer;
-    timer.start();
-    while (meter.requests().isEmpty()) {
-      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
-      QTest::qWait(50);
-    }
-    return true;
-  }
-  bool waitForOutputLines(int lines) {
-    QElapsedTimer timer;
-    timer.start();
-    while (process.peek(1 << 20).count('\n') < lines) {
-      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
-      process.waitForReadyRead(100);
-    }
-    return true;
-  }
-};
-
 }  // namespace
 
 class TestCliCommands : public QObject {
@@ -761,7 +716,7 @@ void TestCliCommands::poll_reconnects_when_the_meter_comes_back_on_its_path() {
   SimMeterProcess second(kPinnedMeter);  // plugged in again
   QVERIFY2(second.isRunning(), qPrintable(second.errorString()));
   QVERIFY(QFile::link(second.portPath(), path));
-  QVERIFY(cli.waitForRequests(second));
+  QVERIFY(cli.waitFor([&] { return !second.requests().isEmpty(); }));
   const int linesBack = cli.process.peek(1 << 20).count('\n');
   QVERIFY(cli.waitForOutputLines(linesBack + 2));
   ::kill(static_cast<pid_t>(cli.process.processId()), SIGINT);

@@ -5,11 +5,9 @@
 
 #include <signal.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "cli_process.h"
@@ -31,36 +29,6 @@ QStringList on(const SimMeterProcess& meter, const QStringList& arguments) {
 QString request(int function, int address, const QString& last) {
   return QString("slave=1 function=%1 address=%2 %3").arg(function).arg(address).arg(last);
 }
-
-// A run of flowtool-cli that the test steers while it runs.
-struct RunningCli {
-  QProcess process;
-
-  explicit RunningCli(const QStringList& arguments) {
-    process.setProgram(FLOWTOOL_CLI_PATH);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-  }
-  ~RunningCli() {
-    if (process.state() == QProcess::NotRunning) return;
-    process.kill();
-    process.waitForFinished();
-  }
-  QByteArray output() { return process.peek(1 << 20); }
-  bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning) return false;
-      process.waitForReadyRead(50);
-    }
-    return true;
-  }
-  bool waitForLines(int lines) {
-    return waitFor([&] { return output().count('\n') >= lines; });
-  }
-};
 
 }  // namespace
 
@@ -149,24 +117,24 @@ void TestCliRtuTcp::late_answer_is_not_taken_for_the_next_request() {
 // The server goes away (its connection closes) and comes back at the same
 // address; the rows meanwhile say why, and polling resumes.
 void TestCliRtuTcp::poll_reconnects_when_the_server_comes_back() {
-  std::unique_ptr<RunningCli> cli;
+  std::unique_ptr<LiveCli> cli;
   QString address;
   {
     SimMeterProcess first = SimMeterProcess::rtuTcp(kPinnedMeter);
     QVERIFY2(first.isRunning(), qPrintable(first.errorString()));
     address = first.tcpAddress();
-    cli = std::make_unique<RunningCli>(QStringList{"--rtu-tcp", address, "--timeout", "0.2", "poll",
-                                                   "--interval", "0.05", "--reconnect"});
-    QVERIFY(cli->waitForLines(2));
+    cli = std::make_unique<LiveCli>(QStringList{"--rtu-tcp", address, "--timeout", "0.2", "poll",
+                                                "--interval", "0.05", "--reconnect"});
+    QVERIFY(cli->waitForOutputLines(2));
   }  // the server goes
   QVERIFY2(cli->waitFor([&] { return cli->output().contains("closed the connection"); }),
            cli->output().constData());
-  QVERIFY(cli->waitForLines(cli->output().count('\n') + 2));  // rows while it is away
+  QVERIFY(cli->waitForOutputLines(cli->output().count('\n') + 2));  // rows while it is away
 
   SimMeterProcess second = SimMeterProcess::rtuTcp(kPinnedMeter, address.section(':', 1).toInt());
   QVERIFY2(second.isRunning(), qPrintable(second.errorString()));
   QVERIFY(cli->waitFor([&] { return !second.requests().isEmpty(); }));
-  QVERIFY(cli->waitForLines(cli->output().count('\n') + 2));
+  QVERIFY(cli->waitForOutputLines(cli->output().count('\n') + 2));
   ::kill(static_cast<pid_t>(cli->process.processId()), SIGINT);
   QVERIFY(cli->process.waitForFinished(10000));
   QCOMPARE(cli->process.exitCode(), 1);
